@@ -1,0 +1,73 @@
+#!/bin/bash
+# Runs a command under its own X server (Xvfb) and its own PulseAudio null
+# sink, then tears both down.
+#
+#   tests/support/with_display.sh [--screen WxHxD] [--wm openbox] [--dpi N] -- CMD ...
+#
+# Inside CMD: DISPLAY is the new server, PULSE_SERVER its sound server with
+# one sink "t" (record it with: parec -d t.monitor --file-format=wav out.wav),
+# and DESKHUNT_TEST_DIR a scratch directory that is removed afterwards.
+set -u
+screen=1280x720x24
+wm=
+dpi=96
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --screen) screen=$2; shift 2 ;;
+        --wm) wm=$2; shift 2 ;;
+        --dpi) dpi=$2; shift 2 ;;
+        --) shift; break ;;
+        *) break ;;
+    esac
+done
+
+scratch=$(mktemp -d /tmp/deskhunt-test.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Xvfb picks a free display itself and writes its number to the pipe.
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 "$screen" -dpi "$dpi" -nolisten tcp -noreset \
+    +extension XFIXES +extension MIT-SHM >"$scratch/xvfb.log" 2>&1 &
+pids+=($!)
+display=
+for _ in $(seq 100); do
+    if read -r -t 0.1 display <&3; then break; fi
+done
+exec 3<&-
+if [ -z "$display" ]; then
+    echo "with_display: Xvfb did not start" >&2
+    cat "$scratch/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$display"
+
+mkdir -p "$scratch/pulse"
+chmod 700 "$scratch/pulse"
+XDG_RUNTIME_DIR="$scratch/pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --disallow-exit --use-pid-file=no --system=false \
+    --load="module-null-sink sink_name=t" \
+    --load="module-native-protocol-unix socket=$scratch/pulse/sock auth-anonymous=1" \
+    >"$scratch/pulse.log" 2>&1 &
+pids+=($!)
+export PULSE_SERVER="unix:$scratch/pulse/sock"
+for _ in $(seq 50); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+if [ -n "$wm" ]; then
+    "$wm" >"$scratch/wm.log" 2>&1 &
+    pids+=($!)
+    sleep 0.5
+fi
+
+export DESKHUNT_TEST_DIR="$scratch/work"
+mkdir -p "$DESKHUNT_TEST_DIR"
+"$@"
