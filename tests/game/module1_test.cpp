@@ -123,7 +123,8 @@ TEST_P(ScreenSizeRounding, RoundsHalfToEven) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenSizeRounding,
                          ::testing::Values(RoundingCase{100.5, 100}, RoundingCase{101.5, 102},
                                            RoundingCase{1919.4, 1919}, RoundingCase{1919.6, 1920},
-                                           RoundingCase{28800, 28800}));
+                                           RoundingCase{28800, 28800}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(GameTickTest, DrawsEverySpriteWhereItWasThenSteps) {
     // A sprite is drawn at its X and Y first; X and Y then move on by DX, DY.
@@ -328,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScoreTickTest,
                                            ScoreCase{2, 1, "<  1 >"},
                                            ScoreCase{1235, 1234, "<  1234 >"},
                                            ScoreCase{30000, 29999, "<  29999 >"},
-                                           ScoreCase{200000, 100000, "<  100000 >"}));
+                                           ScoreCase{200000, 100000, "<  100000 >"}),
+                         [](const auto& info) { return "From" + std::to_string(info.param.before); });
 
 TEST(GameTickTest, CaptionIsRewrittenEveryTickEvenWhenTheScoreStays) {
     RecordingPlatform p(kWidth, kHeight);
@@ -524,7 +526,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundPathTest,
                                            PathCase{"\\\\server\\share\\", '\\',
                                                     "\\\\server\\share\\Glass3.wav"},
                                            PathCase{"C:/Games/", '\\', "C:/Games/Glass3.wav"},
-                                           PathCase{"", '/', "Glass3.wav"}));
+                                           PathCase{"", '/', "Glass3.wav"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(HitTest, SoundFromARootDirectoryHasOneSeparator) {
     RecordingPlatform p(kWidth, kHeight);

@@ -65,7 +65,8 @@ TEST_P(ScaledDrawTest, LargestDrawStaysBelowTheBound) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScaledDrawTest,
                          ::testing::Values(ScaleCase{20}, ScaleCase{25}, ScaleCase{9600},
                                            ScaleCase{16200}, ScaleCase{28800}, ScaleCase{115200},
-                                           ScaleCase{16777216}, ScaleCase{100000000}));
+                                           ScaleCase{16777216}, ScaleCase{100000000}),
+                         [](const auto& info) { return "N" + std::to_string(info.param.n); });
 
 }  // namespace
 }  // namespace deskhunt
