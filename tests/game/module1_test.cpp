@@ -109,6 +109,7 @@ struct RoundingCase {
     double twips;
     std::int32_t expected;
 };
+void PrintTo(const RoundingCase& c, std::ostream* os) { *os << c.twips << " twips"; }
 class ScreenSizeRounding : public ::testing::TestWithParam<RoundingCase> {};
 
 TEST_P(ScreenSizeRounding, RoundsHalfToEven) {
@@ -181,6 +182,7 @@ struct TurnCase {
     std::int32_t dx;    // the steps after the tick
     std::int32_t dy;
 };
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
 class TurnTest : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(TurnTest, ReversesEachAxisOnceWhenItsDrawOrItsEdgeSaysSo) {
@@ -274,6 +276,7 @@ struct RebirthCase {
     double y;              // the falling icon's Y after the tick's step
     bool reborn;
 };
+void PrintTo(const RebirthCase& c, std::ostream* os) { *os << c.name; }
 class RebirthTest : public ::testing::TestWithParam<RebirthCase> {};
 
 TEST_P(RebirthTest, FallingIconIsRebornOnlyPastTheLargerSideOfTheScreen) {
@@ -308,6 +311,7 @@ struct ScoreCase {
     std::int32_t after;
     const char* caption;
 };
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << "score " << c.before; }
 class ScoreTickTest : public ::testing::TestWithParam<ScoreCase> {};
 
 TEST_P(ScoreTickTest, DrainsByOneNeverBelowZeroAndWritesTheCaption) {
@@ -511,6 +515,7 @@ struct PathCase {
     char separator;
     const char* expected;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << '"' << c.directory << '"'; }
 class SoundPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(SoundPathTest, JoinsTheDirectoryAndTheFileWithOneSeparator) {
@@ -554,6 +559,7 @@ struct LongRunCase {
     const char* name;
     double width, height;
 };
+void PrintTo(const LongRunCase& c, std::ostream* os) { *os << c.name; }
 class LongRunTest : public ::testing::TestWithParam<LongRunCase> {};
 
 TEST_P(LongRunTest, MillionTicksWithHitsKeepEveryIconInPlay) {

@@ -49,6 +49,7 @@ TEST(RandomSourceTest, TimeOfDayLiesWithinOneDay) {
 struct ScaleCase {
     std::int32_t n;
 };
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << "n = " << c.n; }
 class ScaledDrawTest : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ScaledDrawTest, LargestDrawStaysBelowTheBound) {
