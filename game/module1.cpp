@@ -18,7 +18,11 @@ std::string JoinPath(std::string_view directory, std::string_view name, char sep
 std::int32_t ScaledDraw(float r, std::int32_t n) {
     // In double the product of a float below 1 and a 32-bit integer is exact,
     // so it stays below n; in float it could round up to n.
-    return static_cast<std::int32_t>(std::floor(static_cast<double>(r) * n));
+    const double product = static_cast<double>(r) * n;
+    // Truncation is the floor of the non-negative products the game makes,
+    // and much cheaper than std::floor without SSE4.1.
+    return product >= 0 ? static_cast<std::int32_t>(product)
+                        : static_cast<std::int32_t>(std::floor(product));
 }
 
 std::string ScoreCaption(std::int32_t score) {
