@@ -2,8 +2,11 @@
 # Runs a command under its own X server (Xvfb) and its own PulseAudio null
 # sink, then tears both down.
 #
-#   tests/support/with_display.sh [--screen WxHxD] [--wm openbox] [--dpi N] -- CMD ...
+#   tests/support/with_display.sh [--screen WxHxD] [--wm openbox] [--dpi N]
+#       [--desktop-tool PATH --desktop FILE.ppm|--pattern] -- CMD ...
 #
+# --desktop shows the picture (or the busy pattern) with the desktop_window
+# tool before CMD starts, so screen grabs see a known desktop.
 # Inside CMD: DISPLAY is the new server, PULSE_SERVER its sound server with
 # one sink "t" (record it with: parec -d t.monitor --file-format=wav out.wav),
 # and DESKHUNT_TEST_DIR a scratch directory that is removed afterwards.
@@ -11,11 +14,15 @@ set -u
 screen=1280x720x24
 wm=
 dpi=96
+desktop=
+desktop_tool=
 while [ $# -gt 0 ]; do
     case "$1" in
         --screen) screen=$2; shift 2 ;;
         --wm) wm=$2; shift 2 ;;
         --dpi) dpi=$2; shift 2 ;;
+        --desktop) desktop=$2; shift 2 ;;
+        --desktop-tool) desktop_tool=$2; shift 2 ;;
         --) shift; break ;;
         *) break ;;
     esac
@@ -66,6 +73,24 @@ if [ -n "$wm" ]; then
     "$wm" >"$scratch/wm.log" 2>&1 &
     pids+=($!)
     sleep 0.5
+fi
+
+if [ -n "$desktop" ]; then
+    if [ ! -x "$desktop_tool" ]; then
+        echo "with_display: --desktop needs --desktop-tool PATH" >&2
+        exit 1
+    fi
+    "$desktop_tool" "$desktop" >"$scratch/desktop.out" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        grep -q ready "$scratch/desktop.out" 2>/dev/null && break
+        sleep 0.05
+    done
+    if ! grep -q ready "$scratch/desktop.out"; then
+        echo "with_display: the desktop picture did not show" >&2
+        cat "$scratch/desktop.out" >&2
+        exit 1
+    fi
 fi
 
 export DESKHUNT_TEST_DIR="$scratch/work"

@@ -1,0 +1,144 @@
+// Puts a known picture on the "desktop" of an X server: a window of type
+// _NET_WM_WINDOW_TYPE_DESKTOP at (0, 0), as large as the screen, showing a
+// binary PPM (P6) file, or a generated pattern. Screen grabs see it pixel for
+// pixel, which a root window background does not give under Xvfb.
+//
+//   desktop_window FILE.ppm      show the file at (0, 0)
+//   desktop_window --pattern     a busy, deterministic colour pattern
+//
+// Prints "ready" on standard output once the window is mapped and drawn,
+// then stays until it is killed.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+};
+
+bool ReadPpm(const char* path, Picture& picture) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> picture.width >> picture.height >> maxval;
+    if (!in || magic != "P6" || maxval != 255 || picture.width <= 0 || picture.height <= 0)
+        return false;
+    in.get();
+    picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+    in.read(reinterpret_cast<char*>(picture.pixels.data()),
+            static_cast<std::streamsize>(picture.pixels.size() * 3));
+    return static_cast<bool>(in);
+}
+
+// Stripes, checks and gradients: every pixel differs from its neighbours in
+// some channel, so a blurred, shifted or scaled copy shows at once.
+Picture Pattern(int width, int height) {
+    Picture p{width, height, std::vector<Rgb>(static_cast<std::size_t>(width) * height)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool check = ((x / 8) + (y / 8)) % 2 == 0;
+            p.pixels[static_cast<std::size_t>(y) * width + x] = Rgb{
+                static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1)),
+                static_cast<std::uint8_t>(check ? 200 : 40),
+                static_cast<std::uint8_t>(((x ^ y) & 1) ? 255 : (y * 255 / std::max(1, height - 1)))};
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: desktop_window FILE.ppm | --pattern\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "desktop_window: cannot open the display\n");
+        return 1;
+    }
+    const int screen = DefaultScreen(display);
+    const int width = DisplayWidth(display, screen);
+    const int height = DisplayHeight(display, screen);
+
+    Picture picture;
+    if (std::strcmp(argv[1], "--pattern") == 0) {
+        picture = Pattern(width, height);
+    } else if (!ReadPpm(argv[1], picture)) {
+        std::fprintf(stderr, "desktop_window: cannot read %s as a binary PPM\n", argv[1]);
+        return 1;
+    }
+
+    Visual* visual = DefaultVisual(display, screen);
+    const int depth = DefaultDepth(display, screen);
+    if (depth != 24 || visual->red_mask != 0xff0000 || visual->blue_mask != 0xff) {
+        std::fprintf(stderr, "desktop_window: needs a 24-bit TrueColor screen\n");
+        return 1;
+    }
+    std::vector<std::uint32_t> data(static_cast<std::size_t>(picture.width) * picture.height);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = (std::uint32_t{picture.pixels[i].r} << 16) |
+                  (std::uint32_t{picture.pixels[i].g} << 8) | picture.pixels[i].b;
+    XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0,
+                                 reinterpret_cast<char*>(data.data()),
+                                 static_cast<unsigned>(picture.width),
+                                 static_cast<unsigned>(picture.height), 32, 0);
+
+    const Window root = RootWindow(display, screen);
+    const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), 24);
+    GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XSetForeground(display, gc, 0);
+    XFillRectangle(display, pixmap, gc, 0, 0, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height));
+    XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(picture.width),
+              static_cast<unsigned>(picture.height));
+    image->data = nullptr;  // owned by the vector
+    XDestroyImage(image);
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = pixmap;
+    const Window window = XCreateWindow(display, root, 0, 0, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), 0, 24, InputOutput,
+                                        visual, CWBackPixmap, &attributes);
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom desktop = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+    XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&desktop), 1);
+    XStoreName(display, window, "desktop");
+    XSizeHints hints{};
+    hints.flags = PPosition | USPosition;
+    XSetWMNormalHints(display, window, &hints);
+    XSelectInput(display, window, ExposureMask | StructureNotifyMask);
+    XMapWindow(display, window);
+    XLowerWindow(display, window);
+
+    bool announced = false;
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == Expose && !announced) {
+            XSync(display, False);
+            std::printf("ready\n");
+            std::fflush(stdout);
+            announced = true;
+        }
+    }
+}
