@@ -54,6 +54,7 @@ if [ -z "$display" ]; then
     exit 1
 fi
 export DISPLAY=":$display"
+export XVFB_PID=${pids[0]}
 
 mkdir -p "$scratch/pulse"
 chmod 700 "$scratch/pulse"

@@ -1,0 +1,47 @@
+#!/bin/bash
+# Runs inside a test display (tests/support/with_display.sh): measures one
+# program's CPU share and the X server's while it plays, its peak resident
+# memory, and (for deskhunt) its start-up time.
+#
+#   measure_display.sh NAME SETTLE SECONDS STARTS MAP_TIME -- PROGRAM ARGS...
+#
+# Prints one line: NAME cpu_program% cpu_xserver% peak_rss_MB startup_ms
+set -euo pipefail
+name=$1 settle=$2 seconds=$3 starts=$4 map_time=$5
+shift 5
+[ "$1" = "--" ] && shift
+hz=$(getconf CLK_TCK)
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+startup=-
+if [ "$starts" -gt 0 ]; then
+    times=()
+    for _ in $(seq "$starts"); do
+        times+=("$("$map_time" --timeout 10 -- "$@")")
+        sleep 0.3
+    done
+    startup=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+fi
+
+"$@" >/dev/null 2>&1 &
+pid=$!
+sleep "$settle"
+if ! kill -0 "$pid" 2>/dev/null; then
+    echo "measure_display: $name ended early" >&2
+    exit 1
+fi
+p0=$(cpu_ticks "$pid")
+x0=$(cpu_ticks "$XVFB_PID")
+t0=$(date +%s.%N)
+sleep "$seconds"
+p1=$(cpu_ticks "$pid")
+x1=$(cpu_ticks "$XVFB_PID")
+t1=$(date +%s.%N)
+rss=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+
+awk -v n="$name" -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+    -v rss="$rss" -v s="$startup" \
+    'BEGIN {d = (t1 - t0) * hz; printf "%s %.2f %.2f %s %s\n", n, 100 * p / d, 100 * x / d, rss, s}'

@@ -1,0 +1,65 @@
+#!/bin/bash
+# The playfield's cost, measured as a user would run it, beside peers on the
+# same display in the same run. Installs what it needs, builds a release,
+# and prints a table.
+#
+#   bench/run.sh            settle 2 s, measure 20 s, start-up median of 5
+#   bench/run.sh --short    a quick pass that only proves the bench works
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+settle=2 seconds=20 starts=5 sizes="1920x1080 3840x2160"
+if [ "${1:-}" = "--short" ]; then
+    settle=1 seconds=2 starts=1 sizes="1920x1080"
+fi
+
+"$root/tools/install_packages.sh" xpenguins xsnow linux-perf >/dev/null
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target deskhunt desktop_window map_time core_bench >/dev/null
+
+game="$build/platform/qt/deskhunt"
+work=$(mktemp -d /tmp/deskhunt-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp "$root/Glass3.wav" "$work/"
+cd "$work"
+
+measure() {  # NAME STARTS PROGRAM ARGS...
+    local name=$1 n=$2
+    shift 2
+    "$root/bench/measure_display.sh" "$name" "$settle" "$seconds" "$n" "$build/bench/map_time" -- "$@"
+}
+
+results="$work/results"
+for size in $sizes; do
+    "$root/tests/support/with_display.sh" --screen "${size}x24" \
+        --desktop-tool "$build/tests/desktop_window" --desktop --pattern -- bash -c "
+        $(declare -f measure)
+        root='$root' settle=$settle seconds=$seconds build='$build'
+        measure deskhunt $starts '$game'
+        measure xpenguins 0 xpenguins -n 20 -m 16
+        measure xsnow 0 xsnow
+    " | sed "s/^/$size /" >>"$results"
+done
+
+echo
+echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Xvfb; settle ${settle} s, measure ${seconds} s."
+echo
+printf '| %-9s | %-9s | %9s | %9s | %9s | %11s | %12s | %15s |\n' \
+    screen program "program %" "X server %" "total %" "peak RSS MB" "start-up ms" "vs xpenguins"
+printf '|%s|\n' "-----------|-----------|-----------|-----------|-----------|-------------|--------------|-----------------"
+awk '
+    { size[NR] = $1; name[NR] = $2; p[NR] = $3; x[NR] = $4; rss[NR] = $5; s[NR] = $6
+      if ($2 == "xpenguins") peer[$1] = $3 + $4 }
+    END {
+        for (i = 1; i <= NR; ++i) {
+            t = p[i] + x[i]
+            ratio = (size[i] in peer && peer[size[i]] > 0) ? sprintf("%.2f", t / peer[size[i]]) : "-"
+            printf "| %-9s | %-9s | %9.2f | %9.2f | %9.2f | %11s | %12s | %15s |\n", \
+                size[i], name[i], p[i], x[i], t, rss[i], s[i], ratio
+        }
+    }' "$results"
+
+echo
+echo "Game logic alone (Google Benchmark, median of 5):"
+"$build/bench/core_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_min_time=0.2 2>/dev/null | grep -E '_median'
