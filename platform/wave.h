@@ -1,0 +1,51 @@
+// Reading and decoding the glass sound's wave file, with no toolkit. Nothing
+// here trusts the file: any bytes give either a sound or nothing, and the
+// file is never waited on.
+#ifndef DESKHUNT_PLATFORM_WAVE_H
+#define DESKHUNT_PLATFORM_WAVE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace deskhunt {
+
+// Decoded sound: 16-bit signed samples, interleaved by channel.
+struct PcmSound {
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<std::int16_t> samples;
+
+    std::size_t Frames() const { return channels > 0 ? samples.size() / channels : 0; }
+    double Seconds() const { return sampleRate > 0 ? double(Frames()) / sampleRate : 0; }
+};
+
+// Decodes a RIFF WAVE file held in memory: integer PCM of 8, 16, 24 or 32
+// bits, IEEE float of 32 or 64 bits, IMA and Microsoft ADPCM, also in the
+// extensible header; 1 to 8 channels at 1 kHz to 384 kHz. A data chunk that
+// claims more bytes than the file holds is cut to what it holds. Anything
+// else, or a sound with no samples, gives nothing.
+std::optional<PcmSound> DecodeWave(std::span<const std::uint8_t> bytes);
+
+enum class SoundFileStatus {
+    Read,      // the bytes are in out (at most maxBytes of them)
+    Missing,   // no such file, or a path that cannot be followed
+    NotAFile,  // a directory, a pipe, a device, ...
+    Unreadable,
+};
+
+// Reads at most maxBytes from the start of a regular file. It never blocks
+// on the file: a named pipe or device is refused before it is opened for
+// reading, and the open itself does not wait for a writer.
+SoundFileStatus ReadSoundFile(const std::string& path, std::size_t maxBytes,
+                              std::vector<std::uint8_t>& out);
+
+// A canonical 44-byte-header 16-bit PCM wave file of the sound.
+std::vector<std::uint8_t> EncodeWave(const PcmSound& sound);
+
+}  // namespace deskhunt
+
+#endif

@@ -1,0 +1,310 @@
+// The wave reader and decoder: any bytes give a sound or nothing, never a
+// crash, and reading never waits on what the path names.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/wave.h"
+
+namespace deskhunt {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& b, std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+void PutTag(Bytes& b, const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(t[i]));
+}
+
+// A wave file with a plain fmt chunk and a data chunk that claims
+// claimedBytes (by default the size of data).
+Bytes Wave(std::uint16_t tag, int channels, std::uint32_t rate, int bits, const Bytes& data,
+           std::int64_t claimedBytes = -1) {
+    Bytes b;
+    PutTag(b, "RIFF");
+    Put32(b, static_cast<std::uint32_t>(36 + data.size()));
+    PutTag(b, "WAVE");
+    PutTag(b, "fmt ");
+    Put32(b, 16);
+    Put16(b, tag);
+    Put16(b, static_cast<std::uint32_t>(channels));
+    Put32(b, rate);
+    Put32(b, rate * static_cast<std::uint32_t>(channels * bits / 8));
+    Put16(b, static_cast<std::uint32_t>(channels * bits / 8));
+    Put16(b, static_cast<std::uint32_t>(bits));
+    PutTag(b, "data");
+    Put32(b, static_cast<std::uint32_t>(claimedBytes < 0 ? std::int64_t(data.size()) : claimedBytes));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes Float32(std::initializer_list<float> values) {
+    Bytes b;
+    for (float v : values) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &v, 4);
+        Put32(b, u);
+    }
+    return b;
+}
+
+struct DecodeCase {
+    const char* name;
+    Bytes file;
+    bool decodes;
+    std::vector<std::int16_t> samples;  // checked when it decodes
+};
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
+class DecodeWaveTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeWaveTest, GivesTheSamplesOrNothing) {
+    const DecodeCase& c = GetParam();
+    const auto sound = DecodeWave(c.file);
+    ASSERT_EQ(sound.has_value(), c.decodes);
+    if (sound) {
+        EXPECT_EQ(sound->samples, c.samples);
+    }
+}
+
+Bytes RandomBytes(std::size_t n) {
+    std::mt19937 gen(7);
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<std::uint8_t>(gen());
+    return b;
+}
+
+Bytes HeaderOnly() {
+    Bytes b = Wave(1, 1, 44100, 16, {});
+    b.resize(b.size() - 8);  // no data chunk at all
+    return b;
+}
+
+Bytes OddChunkBeforeData() {
+    Bytes b;
+    PutTag(b, "RIFF");
+    Put32(b, 0);
+    PutTag(b, "WAVE");
+    PutTag(b, "LIST");
+    Put32(b, 3);
+    b.insert(b.end(), {1, 2, 3, 0});  // padded to an even size
+    const Bytes rest = Wave(1, 1, 22050, 16, {0x10, 0x00, 0xF0, 0xFF});
+    b.insert(b.end(), rest.begin() + 12, rest.end());
+    return b;
+}
+
+Bytes Extensible(std::uint16_t subformat, const Bytes& data) {
+    Bytes b;
+    PutTag(b, "RIFF");
+    Put32(b, 0);
+    PutTag(b, "WAVE");
+    PutTag(b, "fmt ");
+    Put32(b, 40);
+    Put16(b, 0xFFFE);
+    Put16(b, 1);
+    Put32(b, 48000);
+    Put32(b, 48000 * 2);
+    Put16(b, 2);
+    Put16(b, 16);
+    Put16(b, 22);
+    Put16(b, 16);
+    Put32(b, 4);
+    Put16(b, subformat);
+    for (std::uint8_t g : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38,
+                           0x9B, 0x71})
+        b.push_back(g);
+    PutTag(b, "data");
+    Put32(b, static_cast<std::uint32_t>(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeWaveTest,
+    ::testing::Values(
+        DecodeCase{"Empty", {}, false, {}},
+        DecodeCase{"RandomBytes", RandomBytes(5000), false, {}},
+        DecodeCase{"HeaderWithNoData", HeaderOnly(), false, {}},
+        DecodeCase{"EmptyData", Wave(1, 1, 44100, 16, {}), false, {}},
+        DecodeCase{"Pcm16", Wave(1, 1, 44100, 16, {0x00, 0x00, 0xFF, 0x7F, 0x00, 0x80}), true,
+                   {0, 32767, -32768}},
+        DecodeCase{"ClaimsMoreThanThereIs",
+                   Wave(1, 1, 44100, 16, {0x01, 0x00, 0x02, 0x00}, 1'000'000'000), true, {1, 2}},
+        DecodeCase{"HalfASampleAtTheEnd", Wave(1, 1, 44100, 16, {0x01, 0x00, 0x02}), true, {1}},
+        DecodeCase{"Unsigned8", Wave(1, 1, 8000, 8, {0x80, 0xFF, 0x00}), true, {0, 32512, -32768}},
+        DecodeCase{"Signed24", Wave(1, 1, 44100, 24, {0xAA, 0x34, 0x12, 0x00, 0x00, 0x80}), true,
+                   {0x1234, -32768}},
+        DecodeCase{"Signed32", Wave(1, 1, 44100, 32, {0, 0, 0x34, 0x12}), true, {0x1234}},
+        DecodeCase{"Float32", Wave(3, 1, 44100, 32, Float32({0.0f, 1.0f, -1.0f, 0.5f, 2.0f})),
+                   true, {0, 32767, -32767, 16384, 32767}},
+        DecodeCase{"Float32NotANumberIsSilence",
+                   Wave(3, 1, 44100, 32, Float32({std::nanf(""), 0.25f})), true, {0, 8192}},
+        DecodeCase{"StereoInterleaved", Wave(1, 2, 44100, 16, {1, 0, 2, 0, 3, 0, 4, 0}), true,
+                   {1, 2, 3, 4}},
+        DecodeCase{"OddChunkBeforeData", OddChunkBeforeData(), true, {16, -16}},
+        DecodeCase{"ExtensiblePcm", Extensible(1, {0x05, 0x00}), true, {5}},
+        DecodeCase{"ExtensibleUnknown", Extensible(0x55, {0x05, 0x00}), false, {}},
+        DecodeCase{"NoChannels", Wave(1, 0, 44100, 16, {1, 0}), false, {}},
+        DecodeCase{"NineChannels", Wave(1, 9, 44100, 16, Bytes(18, 1)), false, {}},
+        DecodeCase{"RateZero", Wave(1, 1, 0, 16, {1, 0}), false, {}},
+        DecodeCase{"TwelveBits", Wave(1, 1, 44100, 12, {1, 0}), false, {}},
+        DecodeCase{"Mp3IsNotDecoded", Wave(0x55, 1, 44100, 16, {1, 0}), false, {}},
+        DecodeCase{"NotRiff", [] { Bytes b = Wave(1, 1, 44100, 16, {1, 0}); b[0] = 'X'; return b; }(),
+                   false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodeWaveTest, EveryTruncationOfAFileIsSafe) {
+    // Cutting a valid file anywhere gives a shorter sound or nothing.
+    PcmSound tone{44100, 2, {}};
+    for (int i = 0; i < 400; ++i) tone.samples.push_back(static_cast<std::int16_t>(i * 50));
+    const Bytes file = EncodeWave(tone);
+    for (std::size_t n = 0; n <= file.size(); ++n) {
+        const auto sound = DecodeWave(std::span(file).first(n));
+        if (sound) {
+            EXPECT_LE(sound->samples.size(), tone.samples.size());
+            EXPECT_TRUE(std::equal(sound->samples.begin(), sound->samples.end(),
+                                   tone.samples.begin()));
+        }
+    }
+    EXPECT_EQ(DecodeWave(file)->samples, tone.samples);
+}
+
+TEST(DecodeWaveTest, RandomMutationsNeverCrash) {
+    // Flipped bytes anywhere in the header and data: a sound or nothing.
+    PcmSound tone{22050, 1, std::vector<std::int16_t>(300, 1000)};
+    const Bytes file = EncodeWave(tone);
+    std::mt19937 gen(11);
+    for (int round = 0; round < 20000; ++round) {
+        Bytes copy = file;
+        for (int k = 0; k < 4; ++k) copy[gen() % 64] = static_cast<std::uint8_t>(gen());
+        const auto sound = DecodeWave(copy);
+        if (sound) {
+            EXPECT_GT(sound->samples.size(), 0u);
+        }
+    }
+}
+
+// Files written by sox in other encodings decode to what sox itself
+// decodes them to, sample for sample (ADPCM within rounding).
+struct SoxCase {
+    const char* name;
+    const char* encoding;  // sox options for the written file
+    int tolerance;
+};
+void PrintTo(const SoxCase& c, std::ostream* os) { *os << c.name; }
+class SoxEncodingTest : public ::testing::TestWithParam<SoxCase> {};
+
+Bytes ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_P(SoxEncodingTest, DecodesLikeSox) {
+    const SoxCase& c = GetParam();
+    const fs::path dir = fs::temp_directory_path() / ("deskhunt-sox-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path encoded = dir / (std::string(c.name) + ".wav");
+    const fs::path reference = dir / (std::string(c.name) + "-ref.wav");
+    const std::string make = "sox -n " + std::string(c.encoding) + " '" + encoded.string() +
+                             "' synth 0.3 sine 440 sine 1250 remix - gain -3 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const std::string decode = "sox '" + encoded.string() + "' -D -e signed-integer -b 16 '" +
+                               reference.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(decode.c_str()), 0) << decode;
+
+    const auto ours = DecodeWave(ReadAll(encoded));
+    const auto theirs = DecodeWave(ReadAll(reference));
+    fs::remove_all(dir);
+    ASSERT_TRUE(ours.has_value());
+    ASSERT_TRUE(theirs.has_value());
+    EXPECT_EQ(ours->sampleRate, theirs->sampleRate);
+    EXPECT_EQ(ours->channels, theirs->channels);
+    ASSERT_EQ(ours->samples.size(), theirs->samples.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < ours->samples.size(); ++i)
+        worst = std::max(worst, std::abs(ours->samples[i] - theirs->samples[i]));
+    EXPECT_LE(worst, c.tolerance);
+    EXPECT_GT(ours->Seconds(), 0.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoxEncodingTest,
+    ::testing::Values(SoxCase{"Unsigned8", "-r 44100 -c 1 -e unsigned-integer -b 8", 0},
+                      SoxCase{"Float32", "-r 44100 -c 2 -e floating-point -b 32", 1},
+                      SoxCase{"Rate8k", "-r 8000 -c 1 -e signed-integer -b 16", 0},
+                      SoxCase{"Signed24Stereo", "-r 48000 -c 2 -e signed-integer -b 24", 1},
+                      SoxCase{"ImaAdpcm", "-r 22050 -c 1 -e ima-adpcm", 1},
+                      SoxCase{"ImaAdpcmStereo", "-r 22050 -c 2 -e ima-adpcm", 1},
+                      SoxCase{"MsAdpcm", "-r 22050 -c 1 -e ms-adpcm", 1},
+                      SoxCase{"MsAdpcmStereo", "-r 44100 -c 2 -e ms-adpcm", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ReadSoundFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("deskhunt-read-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+TEST_F(ReadSoundFileTest, ReadsARegularFileUpToTheLimit) {
+    std::ofstream(Path("a.wav"), std::ios::binary) << std::string(1000, 'x');
+    Bytes out;
+    EXPECT_EQ(ReadSoundFile(Path("a.wav"), 4096, out), SoundFileStatus::Read);
+    EXPECT_EQ(out.size(), 1000u);
+    EXPECT_EQ(ReadSoundFile(Path("a.wav"), 100, out), SoundFileStatus::Read);
+    EXPECT_EQ(out.size(), 100u);
+}
+
+TEST_F(ReadSoundFileTest, EmptyFileReadsAsNoBytes) {
+    std::ofstream(Path("empty.wav"));
+    Bytes out{1, 2, 3};
+    EXPECT_EQ(ReadSoundFile(Path("empty.wav"), 4096, out), SoundFileStatus::Read);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(ReadSoundFileTest, MissingFileAndLinkLoopAreMissing) {
+    fs::create_symlink(Path("loop2"), Path("loop1"));
+    fs::create_symlink(Path("loop1"), Path("loop2"));
+    Bytes out;
+    EXPECT_EQ(ReadSoundFile(Path("nothing.wav"), 4096, out), SoundFileStatus::Missing);
+    EXPECT_EQ(ReadSoundFile(Path("loop1"), 4096, out), SoundFileStatus::Missing);
+    EXPECT_EQ(ReadSoundFile(Path("no/such/dir.wav"), 4096, out), SoundFileStatus::Missing);
+}
+
+TEST_F(ReadSoundFileTest, DirectoryAndPipeAreRefusedAtOnce) {
+    // A named pipe with no writer would block an ordinary open for ever.
+    fs::create_directory(Path("dir.wav"));
+    ASSERT_EQ(mkfifo(Path("pipe.wav").c_str(), 0600), 0);
+    Bytes out;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadSoundFile(Path("dir.wav"), 4096, out), SoundFileStatus::NotAFile);
+    EXPECT_EQ(ReadSoundFile(Path("pipe.wav"), 4096, out), SoundFileStatus::NotAFile);
+    EXPECT_EQ(ReadSoundFile("/dev/zero", 4096, out), SoundFileStatus::NotAFile);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace deskhunt
