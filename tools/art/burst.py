@@ -56,32 +56,46 @@ def polar(r, a):
     return C + r * math.cos(a), C + r * math.sin(a)
 
 
+def streak(c, a, r0, r1, w0, w1, fill):
+    """A tapering radial streak from radius r0 to r1."""
+    ca, sa = math.cos(a), math.sin(a)
+    px, py = -sa, ca
+    p0 = polar(r0, a)
+    p1 = polar(r1, a)
+    c.poly([(p0[0] + px * w0, p0[1] + py * w0), (p1[0] + px * w1, p1[1] + py * w1),
+            (p1[0] - px * w1, p1[1] - py * w1), (p0[0] - px * w0, p0[1] - py * w0)], fill)
+
+
 def frame0():
     c = Canvas(64, 64, 4)
     rng = Rng(100)
-    # the dense splash: dark red body, red core, light red highlights
-    blob(c, rng, C, C, 17.5, 0.18, 28, DARK_RED)
-    for i in range(14):  # splash fingers reaching to ~22 px
-        a = 2 * math.pi * i / 14 + rng.uni(-0.15, 0.15)
-        r = rng.uni(15, 19.5)
-        x, y = polar(r, a)
-        c.circle(x, y, rng.uni(1.6, 2.8), DARK_RED)
-    blob(c, rng, C, C, 13.5, 0.2, 22, RED)
-    for i in range(9):
-        a = 2 * math.pi * i / 9 + rng.uni(-0.2, 0.2)
-        x, y = polar(rng.uni(9, 14), a)
-        c.circle(x, y, rng.uni(1.5, 2.5), RED)
-    blob(c, rng, C - 3, C - 3, 6.0, 0.25, 14, LIGHT_RED)
-    c.circle(C - 5, C - 5, 1.6, WHITE)
-    for i in range(5):
-        x, y = polar(rng.uni(3, 9), rng.uni(0, 6.28))
-        c.circle(x, y, 1.2, LIGHT_RED)
-    # specks at the rim
-    for i in range(26):
-        a = 2 * math.pi * i / 26 + rng.uni(-0.1, 0.1)
-        x, y = polar(rng.uni(17, 21.5), a)
-        colour = (BLACK, DARK_GREY, WHITE, BLACK, DARK_GREY)[i % 5]
-        shard(c, rng, x, y, rng.uni(0.9, 1.6), colour)
+    # a splat: streaks of dark red and red reaching out to ~21 px, droplets
+    # at their ends, a jagged dense body, light red highlights
+    n = 17
+    for i in range(n):
+        a = 2 * math.pi * i / n + rng.uni(-0.12, 0.12)
+        r1 = rng.uni(16.5, 20.5)
+        streak(c, a, 6, r1, 3.2, 1.0, DARK_RED)
+        c.circle(*polar(r1 + 0.6, a), rng.uni(1.1, 1.9), DARK_RED)
+    blob(c, rng, C, C, 14.5, 0.16, 26, DARK_RED)
+    for i in range(n):
+        a = 2 * math.pi * (i + 0.5) / n + rng.uni(-0.1, 0.1)
+        r1 = rng.uni(13, 16.5)
+        streak(c, a, 4, r1, 2.8, 0.9, RED)
+        c.circle(*polar(r1 + 0.3, a), rng.uni(0.8, 1.3), RED)
+    blob(c, rng, C, C, 11.5, 0.2, 22, RED)
+    blob(c, rng, C - 3, C - 3.5, 5.0, 0.3, 12, LIGHT_RED)
+    for i in range(6):
+        c.circle(*polar(rng.uni(4, 10), rng.uni(0, 6.28)), rng.uni(0.8, 1.4), LIGHT_RED)
+    c.circle(C - 4.5, C - 5, 1.2, WHITE)
+    for i in range(4):
+        c.circle(*polar(rng.uni(6, 11), rng.uni(0, 6.28)), 1.0, DARK_RED)
+    # specks at the rim: black, dark grey and white chips
+    for i in range(30):
+        a = 2 * math.pi * i / 30 + rng.uni(-0.1, 0.1)
+        x, y = polar(rng.uni(17, 21.8), a)
+        colour = (BLACK, DARK_GREY, WHITE, BLACK, DARK_GREY, BLACK)[i % 6]
+        shard(c, rng, x, y, rng.uni(0.9, 1.7), colour)
     return c
 
 
@@ -89,13 +103,13 @@ def frame1():
     c = Canvas(64, 64, 4)
     rng = Rng(201)
     # a ring of fragments between r = 14 and r = 27.5; empty inside r = 12
-    for i in range(30):
-        a = 2 * math.pi * i / 30 + rng.uni(-0.08, 0.08)
+    for i in range(40):
+        a = 2 * math.pi * i / 40 + rng.uni(-0.08, 0.08)
         r = rng.uni(17, 26)
         x, y = polar(r, a)
         colour = (RED, DARK_RED, BLACK, RED, DARK_RED)[i % 5]
         shard(c, rng, x, y, rng.uni(1.8, 3.0), colour, a + rng.uni(-0.5, 0.5))
-    for i in range(22):
+    for i in range(30):
         a = rng.uni(0, 2 * math.pi)
         x, y = polar(rng.uni(15, 27.5), a)
         colour = (BLACK, DARK_RED, RED)[i % 3]

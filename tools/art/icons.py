@@ -144,9 +144,10 @@ def rounded_rect(c, x0, y0, x1, y1, r, fill):
 
 
 def orbit_e(c, cx, cy, size, blue=(16, 88, 208), swoosh=(250, 190, 40),
-            swoosh_dark=(200, 130, 10), tilt=-20):
+            swoosh_dark=(200, 130, 10), tilt=-20, rx=None, ry=None, band_w=0.74):
     """A blue lower-case e circled by an orbit swoosh (our own drawing)."""
-    rx, ry = size * 0.62, size * 0.26
+    rx = rx or size * 0.62
+    ry = ry or size * 0.26
     ring_back = []
     ring_front = []
 
@@ -159,12 +160,13 @@ def orbit_e(c, cx, cy, size, blue=(16, 88, 208), swoosh=(250, 190, 40),
     def band(a0, a1, colour):
         n = 40
         outer = [ell(a0 + (a1 - a0) * i / n, 1.0) for i in range(n + 1)]
-        inner = [ell(a1 - (a1 - a0) * i / n, 0.78) for i in range(n + 1)]
+        inner = [ell(a1 - (a1 - a0) * i / n,
+                     1 - (1 - band_w) * math.sin(math.pi * (n - i) / n) ** 0.7) for i in range(n + 1)]
         c.poly(outer + inner, colour)
 
     # back half of the orbit (behind the letter)
     band(math.pi * 1.0, math.pi * 2.0, swoosh_dark)
-    c.glyph("e", cx, cy, size, (10, 50, 150), outline=(10, 50, 150), ow=0.8)
+    c.glyph("e", cx, cy, size, (10, 50, 150), outline=(10, 50, 150), ow=0.5)
     c.glyph("e", cx, cy, size, blue)
     # front half, thinning towards its ends: a swoosh
     band(math.pi * 0.05, math.pi * 0.95, swoosh)
@@ -205,11 +207,30 @@ def icon01(c):
 PAL02 = [OUT, WHITE, (192, 192, 192), (128, 128, 128), (255, 216, 0), (168, 120, 0), (0, 0, 0)]
 
 
+def gear2(c, cx, cy, r_out, r_in, teeth, fill, shade, outline, phase):
+    pts = gear_points(cx, cy, r_out, r_in, teeth, phase, n_per=16)
+    c.poly(pts, fill)
+    lay = c.layer()
+    lay.poly(pts, (0, 0, 0, 255))
+    sh = c.layer()
+    k = r_in * 0.45
+    sh.poly([(cx - 20 + k, cy + 20 + k), (cx + 20 + k, cy - 20 + k), (cx + 20, cy + 20)], col_(shade))
+    sh.mask_from(lay)
+    c.over(sh)
+    c.circle(cx, cy, r_in - 1.7, fill)
+    c.line(pts + pts[:2], outline, 1.0)
+    c.circle(cx, cy, 2.6, outline)
+    c.circle(cx, cy, 1.6, WHITE)
+
+
+def col_(x):
+    return tuple(x) + (255,)
+
+
 def icon02(c):
     page(c, 4, 1, 28, 31, 7, fold_fill=(192, 192, 192))
-    gear(c, 12.5, 20.5, 7.6, 5.6, 9, (192, 192, 192), (64, 64, 64), WHITE, 1.8, 0.1,
-         light=None)
-    gear(c, 20.5, 12, 5.6, 4.0, 7, (255, 216, 0), (168, 120, 0), WHITE, 1.3, 0.35)
+    gear2(c, 20.5, 12.5, 6.3, 4.6, 7, (255, 216, 0), (168, 120, 0), (64, 64, 64), 0.3)
+    gear2(c, 12.5, 21.0, 8.0, 6.0, 9, (192, 192, 192), (128, 128, 128), (64, 64, 64), 0.05)
 
 
 # 3 | 8 | a spreadsheet page, a grey grid, with a green X emblem on its left
@@ -237,7 +258,7 @@ def icon04(c):
     page(c, 4, 1, 28, 31, 7, shade=(232, 232, 232))
     c.rect(7, 26, 25, 27, LINE)
     c.rect(7, 28, 20, 29, LINE)
-    orbit_e(c, 16, 15.5, 17)
+    orbit_e(c, 16, 15.5, 27, rx=12.5, ry=5.2, band_w=0.62)
 
 
 # 5 | 128 | a plain pale yellow folder
@@ -336,17 +357,40 @@ def icon10(c):
 # 11 | 8 | a page with a heap of cyan cubes, some of them flying off
 PAL11 = [OUT, WHITE, (192, 192, 192), (176, 255, 255), (0, 200, 224), (0, 120, 150), (0, 56, 72)]
 
+# an oblique cube: E edge, T top (light), F front, S side (dark)
+CUBE9 = ["...EEEEEE",
+         "..ETTTTEE",
+         ".ETTTTESE",
+         "EEEEEESSE",
+         "EFFFFESSE",
+         "EFFFFESSE",
+         "EFFFFESE.",
+         "EFFFFEE..",
+         "EEEEEE..."]
+CUBE6 = ["..EEEE",
+         ".ETTEE",
+         "EEEESE",
+         "EFFESE",
+         "EFFEE.",
+         "EEEE.."]
+# a cube tumbling away, seen corner-on
+CUBE_TUMBLE = ["..EE..",
+               ".ETTE.",
+               "ETTTTE",
+               "EFFSSE",
+               ".EFSE.",
+               "..EE.."]
+
 
 def icon11(c):
-    page(c, 3, 2, 25, 31, 0)
-    cube = dict(top=(176, 255, 255), left=(0, 200, 224), right=(0, 120, 150), edge=(0, 56, 72))
-    s = 3.6
-    for x, y in ((8, 21), (15.2, 21), (22.4, 21), (11.6, 17.4), (18.8, 17.4), (15.2, 13.8)):
-        iso_cube(c, x, y - 1.2, s, **cube)
+    page(c, 2, 4, 24, 31, 0)
+    cmap = {"E": (0, 56, 72), "T": (176, 255, 255), "F": (0, 200, 224), "S": (0, 120, 150)}
+    for x, y in ((4, 21), (10, 21), (16, 21), (7, 16), (13, 16), (10, 11)):
+        c.stamp(x, y, CUBE9, cmap)
     # flying off to the top right
-    iso_cube(c, 24.5, 6, 2.6, **cube)
-    iso_cube(c, 28.5, 1.0, 1.8, **cube)
-    iso_cube(c, 20, 5, 1.8, **cube)
+    c.stamp(19, 8, CUBE6, cmap)
+    c.stamp(25, 2, CUBE6, cmap)
+    c.stamp(17, 1, CUBE_TUMBLE, cmap)
 
 
 # 12 | 16 | a beige computer with a blue screen beside an open blue-and-white
@@ -435,15 +479,22 @@ def icon15(c):
 # 16 | 64 | a white page with a turned-down corner bearing a maroon book
 def icon16(c):
     page(c, 4, 1, 28, 31, 7, shade=(232, 232, 232))
-    # the book, standing slightly tilted, seen from the front
-    pages_ = [(10, 10.5), (23, 9.5), (24, 26), (11, 27)]
-    c.shape(pages_, (250, 244, 225), (90, 20, 30), 0.9)
-    cover = [(8, 9.5), (21.5, 8.5), (22.5, 25), (9, 26)]
-    c.shape(cover, (128, 16, 40), (60, 0, 14), 1.0)
-    c.shape([(8, 9.5), (10, 9.35), (11, 25.85), (9, 26)], (90, 8, 26), None)
-    c.shape([(13, 12), (19.5, 11.5), (19.8, 15), (13.3, 15.5)], (220, 180, 90), None)
-    c.line([(14, 13.8), (18.8, 13.4)], (128, 16, 40), 0.6)
-    c.line([(12, 10.3), (20.5, 9.7)], (190, 70, 90), 0.6)
+    # a closed book standing upright, seen a little from the right: front
+    # cover, the block of pages on the right, the spine on the left
+    maroon, dark, light = (128, 16, 40), (64, 0, 16), (170, 50, 70)
+    c.shape([(21, 10), (24, 8), (24, 25), (21, 28)], (248, 240, 215), (90, 40, 40), 0.8)
+    for y in (12.5, 15.5, 18.5, 21.5, 24.5):
+        c.line([(21.6, y), (23.5, y - 1.6)], (200, 185, 160), 0.5)
+    c.shape([(9, 10), (21, 10), (24, 8), (12, 8)], light, dark, 0.8)
+    c.rect(8, 9.5, 22, 28.5, dark)
+    c.rect(9, 10.5, 21, 27.5, maroon)
+    c.rect(9, 10.5, 11, 27.5, (96, 8, 28))
+    c.rect(11, 10.5, 12, 27.5, light)
+    # a gold title label and two bands
+    c.frame(13.5, 13.5, 19.5, 18.5, (224, 184, 90), (150, 100, 30))
+    c.rect(14.5, 15.5, 18.5, 16.5, (150, 100, 30))
+    c.rect(12, 22, 21, 23, (224, 184, 90))
+    c.rect(12, 24, 21, 24.6, (224, 184, 90))
 
 
 # 17 | 16 | a yellow key in front of a tilted card that shows the four-pane
@@ -524,7 +575,8 @@ def icon19(c):
 # 20 | 64 | a pale yellow folder bearing a blue e emblem
 def icon20(c):
     folder(c)
-    orbit_e(c, 18.5, 20, 12, tilt=-15)
+    orbit_e(c, 17.5, 20.5, 21, tilt=-15, rx=10, ry=4.2, band_w=0.6,
+            swoosh=(90, 180, 255), swoosh_dark=(20, 70, 170))
 
 
 # 21 | 64 | a green and blue globe with the four-pane flag flying over it
@@ -545,8 +597,9 @@ def icon21(c):
     hl.mask_from(lay)
     c.over(hl)
     # the flag on a pole, over the globe's top right
-    c.rect(19, 1, 20, 12, (80, 60, 40))
-    wave_flag(c, 20, 1.5, 11, 8, amp=0.9, periods=1.0, gap=0.9)
+    c.rect(17, 0.5, 18.2, 10, (60, 45, 30))
+    c.circle(17.6, 0.9, 0.9, (200, 160, 40))
+    wave_flag(c, 18.2, 1.4, 12.5, 9.5, amp=0.7, periods=0.6, gap=0.7, phase=0.4)
 
 
 # 22 | 128 | a document page bearing a yellow square picture of a dark blue
@@ -556,11 +609,9 @@ def icon22(c):
     c.rect(7, 27, 25, 28, LINE)
     c.frame(7, 8, 25, 25, (255, 220, 30), (150, 110, 0))
     c.circle(16, 17, 6.8, (20, 30, 110))
-    c.ellipse(12, 13, 15.4, 17.4, WHITE)
-    c.ellipse(16.6, 13, 20, 17.4, WHITE)
-    c.circle(14, 15.6, 0.8, (20, 30, 110))
-    c.circle(18.6, 15.6, 0.8, (20, 30, 110))
-    c.line(c.arc_poly(16, 18.6, 3.5, 2.6, 20, 160, 16), WHITE, 0.9)
+    c.ellipse(11.5, 12.5, 15, 18, WHITE)
+    c.ellipse(17, 12.5, 20.5, 18, WHITE)
+    c.line(c.arc_poly(16, 19.2, 3.2, 2.2, 30, 150, 16), (120, 140, 220), 0.9)
 
 
 # 23 | 64 | a film frame with grey sprocket strips on both sides, showing a
@@ -590,27 +641,35 @@ PAL24 = [BLACK, (64, 64, 64), (128, 128, 128), (192, 192, 192), WHITE,
 
 
 def icon24(c):
-    c.frame(3, 4, 24, 31, (255, 252, 210), (64, 64, 64))
+    c.frame(2, 4, 23, 31, (255, 252, 210), (64, 64, 64))
     for y in range(10, 30, 3):
-        c.rect(4, y, 23, y + 1, (120, 170, 240))
-    c.rect(7, 5, 8, 30, (230, 60, 60))
-    for x in range(5, 24, 3):
-        c.rect(x, 1, x + 1, 6, (128, 128, 128))
-        c.rect(x + 1, 1.5, x + 2, 5.5, (64, 64, 64))
-        c.circle(x + 1, 7.5, 0.7, (64, 64, 64))
-    # the pen, diagonal over the right part
-    a = math.radians(-60)
+        c.rect(3, y, 22, y + 1, (120, 170, 240))
+    c.rect(6, 5, 7, 30, (230, 60, 60))
+    # the spiral: wire loops through punched holes along the top
+    for x in range(4, 22, 3):
+        c.circle(x + 0.5, 6.5, 0.8, (64, 64, 64))
+        c.rect(x, 1, x + 1, 6.5, (128, 128, 128))
+        c.rect(x + 1, 1.5, x + 1.6, 5.5, (192, 192, 192))
+        c.rect(x, 1, x + 1.6, 2, (64, 64, 64))
+    # the fountain pen, lying diagonally, nib down to the left
+    a = math.radians(-58)
     ux, uy = math.cos(a), math.sin(a)
     vx, vy = -uy, ux
 
     def P(s, t):
-        return (18 + s * ux + t * vx, 30 + s * uy + t * vy)
-    c.shape([P(0, -2.2), P(17, -2.2), P(17, 2.2), P(0, 2.2)], (20, 60, 200), (10, 30, 110), 0.9)
-    c.line([P(1, -0.9), P(16, -0.9)], (90, 140, 255), 0.8)
-    c.shape([P(10, 2.2), P(18.5, 2.8), P(18.5, 3.7), P(10, 3.2)], (220, 180, 40), (140, 100, 0), 0.5)
-    c.shape([P(17, -2.2), P(19, -2.6), P(19, 2.6), P(17, 2.2)], (220, 180, 40), (140, 100, 0), 0.6)
-    c.shape([P(-0.1, -1.9), P(-4.5, -0.1), P(-4.5, 0.1), P(-0.1, 1.9)], (220, 180, 40), (140, 100, 0), 0.7)
-    c.line([P(-0.5, 0), P(-3.8, 0)], (64, 64, 64), 0.5)
+        return (15.5 + s * ux + t * vx, 26.5 + s * uy + t * vy)
+    blue, dark, light = (20, 60, 200), (10, 30, 110), (90, 140, 255)
+    gold, dgold = (220, 180, 40), (140, 100, 0)
+    # nib: a pointed gold triangle with a slit
+    c.shape([P(0, -1.7), P(-5.5, 0), P(0, 1.7)], gold, dgold, 0.6)
+    c.line([P(-0.5, 0), P(-4.6, 0)], (64, 64, 64), 0.5)
+    # barrel and cap
+    c.shape([P(0, -2.1), P(8, -2.1), P(8, 2.1), P(0, 2.1)], blue, dark, 0.8)
+    c.shape([P(8, -2.4), P(18, -2.4), P(19.5, -1.5), P(19.5, 1.5), P(18, 2.4), P(8, 2.4)], blue, dark, 0.8)
+    c.line([P(1, -1.0), P(17.5, -1.1)], light, 0.8)
+    c.shape([P(8, -2.5), P(9.3, -2.5), P(9.3, 2.5), P(8, 2.5)], gold, dgold, 0.4)
+    # the clip
+    c.shape([P(10.5, 2.4), P(18, 2.4), P(18, 3.5), P(11.5, 3.5)], gold, dgold, 0.5)
 
 
 # 25 | 64 | a page with a dark red banner lettered PNG above a large blue eye

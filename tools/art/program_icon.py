@@ -89,20 +89,20 @@ def image48():
     n = 40
     for i in range(n):
         a = 2 * math.pi * i / n
-        rr = 17 + 3.5 * rng.noise()
+        rr = 19.5 + 2.2 * rng.noise()
         hole.append((24 + rr * math.cos(a), 24 + rr * math.sin(a)))
     c.poly(hole, (0, 0, 0, 0))
     for i in range(170):
         x, y = rng.uni(0, 48), rng.uni(0, 48)
-        if (x - 24) ** 2 + (y - 24) ** 2 < 19 ** 2:
+        if (x - 24) ** 2 + (y - 24) ** 2 < 17 ** 2:
             continue
         colour = (GREY, WHITE, GREY, (160, 160, 160))[i % 4]
         c.rect(int(x), int(y), int(x) + 1, int(y) + 1, colour)
     c.frame(0, 0, 48, 48, None, GREY, 1)
     # the motif, larger
-    tile(c, 6, 17, 33, 42, 2)
-    screw(c, 39, 8, 42, 4)
-    sight(c, 19, 19, 13, 2.2)
+    tile(c, 9, 19, 33, 41, 2)
+    screw(c, 37.5, 9, 40, 3.6)
+    sight(c, 20, 20, 11.5, 2.0)
     return c
 
 

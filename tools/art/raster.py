@@ -321,3 +321,15 @@ def gear_points(cx, cy, r_out, r_in, teeth, phase=0.0, n_per=12):
                 r = r_in
             pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
     return pts
+
+
+def _stamp(self, x, y, rows, cmap):
+    """Draw a pixel sprite: rows of characters, each mapped by cmap to a
+    colour ('.' or a character missing from cmap: leave as is)."""
+    for j, row in enumerate(rows):
+        for i, ch in enumerate(row):
+            if ch in cmap:
+                self.rect(x + i, y + j, x + i + 1, y + j + 1, cmap[ch])
+
+
+Canvas.stamp = _stamp

@@ -10,7 +10,7 @@ FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 FONT_B = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 Z = 4            # enlargement
 CHECK = 8        # checker square, in sheet pixels
-C1, C2 = (204, 204, 204), (244, 244, 244)
+C1, C2 = (178, 206, 232), (232, 242, 252)  # a pale blue checkerboard
 BG = (255, 255, 255)
 INK = (20, 20, 20)
 
@@ -68,7 +68,7 @@ def render(icon_list, burst_list, ico_images, cursor_grids):
     height = 50 + 30 + rows_icons * (cell + 22) + 30 + (64 * Z + 40) + 30 + (48 * Z + 40) + 30 + (32 * Z + 56) + 10
     sheet = Image.new("RGB", (width, height), BG)
     d = ImageDraw.Draw(sheet)
-    d.text((pad, 12), "Deskhunt pictures, enlarged 4x (checkerboard = transparent)",
+    d.text((pad, 12), "Deskhunt pictures, enlarged 4x (blue checkerboard = transparent)",
            font=f_title, fill=INK)
     y = 50
     d.text((pad, y), "Form2.Image1(k): icon pictures, 32 x 32 GIF  -  label: k (palette size)",
@@ -96,7 +96,7 @@ def render(icon_list, burst_list, ico_images, cursor_grids):
     for w, h, bpp, pal, ix, am in ico_images:
         sheet.paste(tile_indexed(w, h, pal, ix, and_rows=am), (x0, y))
         d.text((x0, y + h * Z + 3), "%d x %d, %d colours" % (w, h, 1 << bpp), font=f_lab, fill=INK)
-        x0 += w * Z + pad * 3
+        x0 += max(w * Z, 150) + pad * 3
     y += 48 * Z + 36
     d.text((pad, y), "sight_large.cur and sight_small.cur (inverting pixels shown inverted, hot spot in red)",
            font=f_head, fill=INK)
