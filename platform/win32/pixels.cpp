@@ -1,0 +1,49 @@
+#include "platform/win32/pixels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace deskhunt::win32 {
+
+namespace {
+
+// Source-over for premultiplied pixels: out = src + dst x (255 - a) / 255.
+std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t alpha = src >> 24;
+    if (alpha == 255) return src;
+    if (alpha == 0) return dst;
+    const std::uint32_t keep = 255 - alpha;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t s = (src >> shift) & 0xFF;
+        const std::uint32_t d = (dst >> shift) & 0xFF;
+        out |= std::min<std::uint32_t>(255, s + (d * keep + 127) / 255) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+void Compose(PixelView target, const PixelImage& picture, int x, int y, PixelRect clip) {
+    const PixelRect area = PixelRect{x, y, x + picture.width, y + picture.height}
+                               .Intersect(clip)
+                               .Intersect({0, 0, target.width, target.height});
+    if (area.Empty() || picture.Empty()) return;
+    for (int row = area.top; row < area.bottom; ++row) {
+        std::uint32_t* out = target.pixels + std::size_t(row) * target.width;
+        const std::uint32_t* in = picture.pixels.data() + std::size_t(row - y) * picture.width;
+        for (int col = area.left; col < area.right; ++col) out[col] = Over(in[col - x], out[col]);
+    }
+}
+
+void CopyArea(PixelView target, const PixelView& source, PixelRect area) {
+    area = area.Intersect({0, 0, std::min(target.width, source.width),
+                           std::min(target.height, source.height)});
+    if (area.Empty()) return;
+    const std::size_t bytes = std::size_t(area.right - area.left) * sizeof(std::uint32_t);
+    for (int row = area.top; row < area.bottom; ++row)
+        std::memcpy(target.pixels + std::size_t(row) * target.width + area.left,
+                    source.pixels + std::size_t(row) * source.width + area.left, bytes);
+}
+
+}  // namespace deskhunt::win32

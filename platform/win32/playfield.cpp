@@ -1,0 +1,459 @@
+#include "platform/win32/playfield.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "forms/form1.h"
+#include "platform/win32/resource_ids.h"
+#include "platform/win32/sound.h"
+#include "platform/win32/text.h"
+#include "platform/win32/tick_clock.h"
+
+namespace deskhunt::win32 {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"DeskhuntForm1";
+
+// VB-style MouseMove arguments: Button 1 left, 2 right, 4 middle;
+// Shift 1 shift, 2 control, 4 alt.
+int MouseButtons(WPARAM keys) {
+    return ((keys & MK_LBUTTON) ? 1 : 0) | ((keys & MK_RBUTTON) ? 2 : 0) |
+           ((keys & MK_MBUTTON) ? 4 : 0);
+}
+
+int ShiftState(WPARAM keys) {
+    return ((keys & MK_SHIFT) ? 1 : 0) | ((keys & MK_CONTROL) ? 2 : 0) |
+           ((GetKeyState(VK_MENU) < 0) ? 4 : 0);
+}
+
+COLORREF ToColorRef(form1::Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
+
+const form1::Control& Design(std::string_view name) {
+    for (const form1::Control& control : form1::kControls)
+        if (control.name == name) return control;
+    return form1::kControls.front();
+}
+
+std::int64_t Now() {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart;
+}
+
+std::int64_t ClockFrequency() {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart;
+}
+
+// The label font: created by name, bold, 9.75 pt at the screen's resolution,
+// in the Cyrillic character set so the captions' letters are found.
+FontHandle CreateLabelFont() {
+    const form1::Font& font = form1::kLabelFont;
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const int hundredthsOfPoint = static_cast<int>(font.points * 100 + 0.5);
+    const std::wstring face = Utf8ToWide(font.name);
+    return FontHandle(CreateFontW(-MulDiv(hundredthsOfPoint, dpi, 7200), 0, 0, 0, font.weight,
+                                  FALSE, FALSE, FALSE, static_cast<DWORD>(font.charset),
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                  DEFAULT_PITCH | FF_SWISS, face.c_str()));
+}
+
+// Command1 has no font of its own: it takes the system's user-interface
+// font, which (unlike the raw System font) has the caption's letters.
+FontHandle CreateButtonFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        return FontHandle(nullptr);
+    return FontHandle(CreateFontIndirectW(&metrics.lfMessageFont));
+}
+
+CursorHandle LoadSight(HINSTANCE module, int id) {
+    return CursorHandle(static_cast<HCURSOR>(
+        LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE)));
+}
+
+std::vector<RECT> RegionRects(HRGN region) {
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    if (size == 0) return {};
+    std::vector<std::byte> buffer(size);
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    if (GetRegionData(region, size, data) == 0) return {};
+    const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+    return {rects, rects + data->rdh.nCount};
+}
+
+}  // namespace
+
+Playfield::Playfield(HINSTANCE module) : module_(module) {
+    icon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
+                                          GetSystemMetrics(SM_CXICON),
+                                          GetSystemMetrics(SM_CYICON), LR_SHARED));
+    smallIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &Playfield::WindowProc;
+    windowClass.hInstance = module;
+    windowClass.hIcon = icon_;
+    windowClass.hIconSm = smallIcon_;
+    windowClass.lpszClassName = kWindowClass;
+    // No class cursor and no background brush: WM_SETCURSOR and WM_PAINT do
+    // all of it, so nothing flickers in between.
+    RegisterClassExW(&windowClass);
+
+    largeSight_ = LoadSight(module, IDC_LARGE_SIGHT);
+    smallSight_ = LoadSight(module, IDC_SMALL_SIGHT);
+    labelFont_ = CreateLabelFont();
+    buttonFont_ = CreateButtonFont();
+
+    const form1::Window& design = form1::kWindow;
+    const int width = TwipsToPixels(design.designWidth);
+    const int height = TwipsToPixels(design.designHeight);
+    ResizeSurface(width, height);
+    const std::wstring caption = Utf8ToWide(design.caption);
+    // WS_EX_TOOLWINDOW keeps the window off the task bar; WS_POPUP gives no
+    // frame, title bar or system menu.
+    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, caption.c_str(),
+                              WS_POPUP | WS_CLIPCHILDREN, 0, 0, width, height, nullptr, nullptr,
+                              module, this);
+
+    const form1::Control& command1 = Design("Command1");
+    const std::wstring buttonCaption = Utf8ToWide(command1.caption);
+    button_ = CreateWindowExW(
+        0, L"BUTTON", buttonCaption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+        TwipsToPixels(command1.left), TwipsToPixels(command1.top), TwipsToPixels(command1.width),
+        TwipsToPixels(command1.height), window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCommand1Id)), module, nullptr);
+    if (buttonFont_) SendMessageW(button_, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_.get()), FALSE);
+
+    store_ = std::make_unique<PictureStore>(module);
+}
+
+Playfield::~Playfield() {
+    UnloadForm1();
+    UnloadForm2();
+    UnregisterClassW(kWindowClass, module_);
+}
+
+int Playfield::Run() {
+    // One waitable timer, re-armed for each next due tick, wakes the loop
+    // for Timer1; messages wake it as well.
+    HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+    const std::int64_t frequency = ClockFrequency();
+    TickClock clock(frequency, Now());
+    const auto arm = [&] {
+        LARGE_INTEGER due{};
+        // Relative times are negative, in units of 100 ns.
+        due.QuadPart = -std::max<std::int64_t>(1, clock.UntilNext(Now()) * 10'000'000 / frequency);
+        SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
+    };
+    arm();
+
+    int exitCode = 0;
+    for (bool running = true; running;) {
+        const DWORD woken =
+            MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_OBJECT_0) {
+            Tick(clock.TakeDue(Now()));
+            arm();
+        }
+        MSG msg{};
+        while (running && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                exitCode = static_cast<int>(msg.wParam);
+                running = false;
+            } else if (PressesCommand1(msg)) {
+                SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCommand1Id, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(button_));
+            } else {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+    CloseHandle(timer);
+    return exitCode;
+}
+
+bool Playfield::PressesCommand1(const MSG& msg) const {
+    if (ended_ || window_ == nullptr || msg.message != WM_KEYDOWN) return false;
+    // Cancel is True: Escape presses it from anywhere in the window. Enter
+    // presses it while it has the focus (Space the button does by itself).
+    if (msg.wParam == VK_ESCAPE) return true;
+    return msg.wParam == VK_RETURN && msg.hwnd == button_;
+}
+
+void Playfield::Tick(int count) {
+    if (events_ == nullptr) return;
+    for (int i = 0; i < count && !ended_; ++i) events_->Timer1_Timer();
+    Repaint();
+}
+
+LRESULT CALLBACK Playfield::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Playfield*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || self->window_ != window) {
+        if (message == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return self->Handle(message, wParam, lParam);
+}
+
+LRESULT Playfield::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;  // WM_PAINT covers every pixel
+    case WM_PAINT:
+        OnPaint();
+        return 0;
+    case WM_SETCURSOR:
+        if (OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam))) return TRUE;
+        break;
+    case WM_MOUSEMOVE:
+        OnMouseMove(wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONDOWN:
+        buttonDownOnSurface_ = scene_.HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) == nullptr;
+        return 0;
+    case WM_LBUTTONUP:
+        if (std::exchange(buttonDownOnSurface_, false) && events_ != nullptr &&
+            scene_.HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) == nullptr)
+            events_->Form_Click();
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kCommand1Id && HIWORD(wParam) == BN_CLICKED && events_ != nullptr &&
+            !ended_)
+            events_->Command1_Click();
+        return 0;
+    case WM_SETFOCUS:
+        // The button is the only control that takes the focus; whenever the
+        // window is activated it goes back there.
+        if (button_ != nullptr) SetFocus(button_);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Playfield::OnMouseMove(WPARAM keys, int x, int y) {
+    const Element* element = scene_.HitTest(x, y);
+    if (element == nullptr || !element->IsIconSprite() || events_ == nullptr) return;
+    const PixelRect bounds = element->Bounds();
+    events_->Image1_MouseMove(static_cast<std::int16_t>(element->design->index),
+                              MouseButtons(keys), ShiftState(keys),
+                              static_cast<float>(PixelsToTwips(x - bounds.left)),
+                              static_cast<float>(PixelsToTwips(y - bounds.top)));
+    Repaint();
+}
+
+bool Playfield::OnSetCursor(HWND over, int hitCode) {
+    // Over Command1 the button's own class cursor, the standard arrow.
+    if (over != window_ || hitCode != HTCLIENT) return false;
+    POINT point{};
+    GetCursorPos(&point);
+    ScreenToClient(window_, &point);
+    const form1::Pointer pointer = scene_.PointerAt(point.x, point.y);
+    HCURSOR cursor = pointer == form1::Pointer::SmallSight ? smallSight_.get() : largeSight_.get();
+    SetCursor(cursor != nullptr ? cursor : LoadCursorW(nullptr, IDC_ARROW));
+    return true;
+}
+
+void Playfield::Repaint() {
+    if (window_ == nullptr) return;
+    for (const PixelRect& rect : scene_.TakeDirtyRects()) {
+        if (rect.Empty()) continue;
+        const RECT r{rect.left, rect.top, rect.right, rect.bottom};
+        InvalidateRect(window_, &r, FALSE);
+    }
+    UpdateWindow(window_);
+}
+
+void Playfield::OnPaint() {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetUpdateRgn(window_, region, FALSE);
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window_, &paint);
+    std::vector<RECT> rects;
+    if (kind == SIMPLEREGION || kind == COMPLEXREGION) rects = RegionRects(region);
+    if (rects.empty()) rects.push_back(paint.rcPaint);
+    for (const RECT& r : rects) {
+        const PixelRect area{r.left, r.top, r.right, r.bottom};
+        if (area.Empty()) continue;
+        if (frame_.Valid() && surface_.Valid() && store_) {
+            ComposeArea(area);
+            BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, frame_.Dc(), r.left,
+                   r.top, SRCCOPY);
+        } else {
+            FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        }
+    }
+    EndPaint(window_, &paint);
+    DeleteObject(region);
+}
+
+void Playfield::ComposeArea(const PixelRect& area) {
+    GdiFlush();
+    CopyArea(frame_.Pixels(), surface_.Pixels(), area);
+    const std::vector<Element>& elements = scene_.FrontToBack();
+    // Back to front: Image1(0) first, Label2 last.
+    for (auto element = elements.rbegin(); element != elements.rend(); ++element) {
+        const PixelRect bounds = element->Bounds();
+        if (bounds.Intersect(area).Empty()) continue;
+        if (element->IsImage()) {
+            Compose(frame_.Pixels(), store_->Get(element->picture), bounds.left, bounds.top, area);
+        } else {
+            DrawLabel(*element, area);
+            GdiFlush();
+        }
+    }
+}
+
+void Playfield::DrawLabel(const Element& label, const PixelRect& clip) {
+    HDC dc = frame_.Dc();
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+    const PixelRect bounds = label.Bounds();
+    RECT r{bounds.left, bounds.top, bounds.right, bounds.bottom};
+    HBRUSH background = CreateSolidBrush(ToColorRef(label.design->background));
+    FillRect(dc, &r, background);
+    DeleteObject(background);
+    if (label.design->singleBorder) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ToColorRef(label.design->foreground));
+    if (label.design->labelFont && labelFont_) SelectObject(dc, labelFont_.get());
+    const std::wstring text = Utf8ToWide(label.caption);
+    UINT format = DT_WORDBREAK | DT_NOPREFIX;
+    if (label.design->centred) format |= DT_CENTER;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+    RestoreDC(dc, saved);
+}
+
+void Playfield::ResizeSurface(int width, int height) {
+    Canvas next(width, height);
+    if (!next.Valid()) return;
+    // The background colour fills what nothing has been drawn on yet; what
+    // was drawn before stays.
+    const RECT all{0, 0, width, height};
+    FillRect(next.Dc(), &all, GetSysColorBrush(COLOR_BTNFACE));
+    if (surface_.Valid())
+        BitBlt(next.Dc(), 0, 0, std::min(width, surface_.Width()),
+               std::min(height, surface_.Height()), surface_.Dc(), 0, 0, SRCCOPY);
+    surface_ = std::move(next);
+    frame_ = Canvas(width, height);
+}
+
+void Playfield::SetLeft(Sprite sprite, int index, float twips) {
+    scene_.SetLeft(sprite, index, twips);
+}
+
+void Playfield::SetTop(Sprite sprite, int index, float twips) {
+    scene_.SetTop(sprite, index, twips);
+}
+
+void Playfield::SetPicture(Sprite sprite, int index, Picture picture) {
+    scene_.SetPicture(sprite, index, picture);
+}
+
+float Playfield::IconWidth() {
+    return static_cast<float>(scene_.SpriteElement(Sprite::Image1, 0).design->width);
+}
+
+float Playfield::IconHeight() {
+    return static_cast<float>(scene_.SpriteElement(Sprite::Image1, 0).design->height);
+}
+
+void Playfield::SetScoreCaption(const std::string& caption) { scene_.SetLabel1Caption(caption); }
+
+void Playfield::SetFormSize(float widthTwips, float heightTwips) {
+    if (window_ == nullptr) return;
+    const int width = TwipsToPixels(widthTwips);
+    const int height = TwipsToPixels(heightTwips);
+    ResizeSurface(width, height);
+    SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Playfield::CopyDesktop() {
+    if (!surface_.Valid()) return;
+    const int width = TwipsToPixels(ScreenWidthTwips());
+    const int height = TwipsToPixels(ScreenHeightTwips());
+    HWND desktop = GetDesktopWindow();
+    HDC source = GetDC(desktop);
+    BitBlt(surface_.Dc(), 0, 0, width, height, source, 0, 0, SRCCOPY);
+    ReleaseDC(desktop, source);
+    if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Playfield::Show() {
+    if (window_ == nullptr) return;
+    // StartUpPosition: the centre of the screen, for the window's size now;
+    // sized to the screen, it covers it from the top-left corner.
+    RECT placed{};
+    GetWindowRect(window_, &placed);
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - (placed.right - placed.left)) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - (placed.bottom - placed.top)) / 2;
+    SetWindowPos(window_, HWND_TOP, left, top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetForegroundWindow(window_);
+    SetFocus(button_);
+    Repaint();
+}
+
+double Playfield::ScreenWidthTwips() { return PixelsToTwips(GetSystemMetrics(SM_CXSCREEN)); }
+
+double Playfield::ScreenHeightTwips() { return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN)); }
+
+void Playfield::Randomize() { random_.Randomize(); }
+
+float Playfield::Rnd() { return random_.Rnd(); }
+
+std::string Playfield::CurrentDirectory() {
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    if (length == 0) return {};
+    std::wstring directory(length, L'\0');
+    const DWORD written = GetCurrentDirectoryW(length, directory.data());
+    if (written == 0 || written >= length) return {};
+    directory.resize(written);
+    return WideToUtf8(directory);
+}
+
+void Playfield::PlaySound(const std::string& path) { PlaySoundFile(path); }
+
+void Playfield::UnloadForm1() {
+    if (window_ != nullptr) {
+        HWND window = std::exchange(window_, nullptr);
+        button_ = nullptr;
+        DestroyWindow(window);
+    }
+    // A cursor still showing cannot be destroyed.
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    largeSight_.reset();
+    smallSight_.reset();
+    labelFont_.reset();
+    buttonFont_.reset();
+    surface_ = Canvas();
+    frame_ = Canvas();
+}
+
+void Playfield::UnloadForm2() { store_.reset(); }
+
+void Playfield::End() {
+    ended_ = true;
+    PostQuitMessage(0);
+}
+
+}  // namespace deskhunt::win32

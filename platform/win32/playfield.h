@@ -1,0 +1,102 @@
+// The Win32 front end: Form1 as one borderless top-level window whose
+// windowless controls (labels, images) are drawn and hit-tested by hand from
+// Form1's design table, Command1 as a real push button, Timer1 as ticks in
+// the message loop, Form2 as the picture store; and the platform services
+// the game uses, through the Windows API.
+#ifndef DESKHUNT_PLATFORM_WIN32_PLAYFIELD_H
+#define DESKHUNT_PLATFORM_WIN32_PLAYFIELD_H
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "forms/form1_events.h"
+#include "platform/platform.h"
+#include "platform/random_source.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/picture_store.h"
+#include "platform/win32/scene.h"
+
+namespace deskhunt::win32 {
+
+// Command1's control identifier; also what a press sends as WM_COMMAND.
+constexpr int kCommand1Id = 1;
+
+class Playfield final : public Platform {
+public:
+    // Loads Form1 (its window created hidden, at its design size) and then
+    // Form2 (the pictures, from the resources of `module`).
+    explicit Playfield(HINSTANCE module);
+    ~Playfield() override;
+    Playfield(const Playfield&) = delete;
+    Playfield& operator=(const Playfield&) = delete;
+
+    // Where the window's events go. Set before the first message is pumped.
+    void Connect(Form1Events& events) { events_ = &events; }
+
+    // Pumps messages and raises Timer1 until End(); returns the exit code.
+    int Run();
+
+    HWND Window() const { return window_; }
+    HWND Button() const { return button_; }
+
+    // Platform.
+    void SetLeft(Sprite sprite, int index, float twips) override;
+    void SetTop(Sprite sprite, int index, float twips) override;
+    void SetPicture(Sprite sprite, int index, Picture picture) override;
+    float IconWidth() override;
+    float IconHeight() override;
+    void SetScoreCaption(const std::string& caption) override;
+    void SetFormSize(float widthTwips, float heightTwips) override;
+    void CopyDesktop() override;
+    void Show() override;
+    double ScreenWidthTwips() override;
+    double ScreenHeightTwips() override;
+    void Randomize() override;
+    float Rnd() override;
+    std::string CurrentDirectory() override;
+    void PlaySound(const std::string& path) override;
+    void UnloadForm1() override;
+    void UnloadForm2() override;
+    void End() override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Keys that press Command1 wherever the focus is: true if consumed.
+    bool PressesCommand1(const MSG& msg) const;
+    void Tick(int count);
+    void OnMouseMove(WPARAM keys, int x, int y);
+    bool OnSetCursor(HWND over, int hitCode);
+    void OnPaint();
+    void ComposeArea(const PixelRect& area);
+    void DrawLabel(const Element& label, const PixelRect& clip);
+    // Tells the window what changed since the last time, then repaints it
+    // once: one paint per event, over exactly what changed.
+    void Repaint();
+    void ResizeSurface(int width, int height);
+
+    HINSTANCE module_ = nullptr;
+    HWND window_ = nullptr;
+    HWND button_ = nullptr;
+    FontHandle labelFont_{};
+    FontHandle buttonFont_{};
+    CursorHandle largeSight_{};
+    CursorHandle smallSight_{};
+    HICON icon_ = nullptr;       // shared resource icon: never destroyed
+    HICON smallIcon_ = nullptr;
+    Canvas surface_{};           // the persistent drawing surface
+    Canvas frame_{};             // where one repaint is composed
+    Scene scene_{};
+    std::unique_ptr<PictureStore> store_{};
+    RandomSource random_{};
+    Form1Events* events_ = nullptr;
+    bool ended_ = false;
+    bool buttonDownOnSurface_ = false;
+};
+
+}  // namespace deskhunt::win32
+
+#endif
