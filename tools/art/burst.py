@@ -108,7 +108,7 @@ def frame1():
         r = rng.uni(17, 26)
         x, y = polar(r, a)
         colour = (RED, DARK_RED, BLACK, RED, DARK_RED)[i % 5]
-        shard(c, rng, x, y, rng.uni(1.8, 3.0), colour, a + rng.uni(-0.5, 0.5))
+        shard(c, rng, x, y, rng.uni(2.0, 3.4), colour, a + rng.uni(-0.5, 0.5))
     for i in range(30):
         a = rng.uni(0, 2 * math.pi)
         x, y = polar(rng.uni(15, 27.5), a)

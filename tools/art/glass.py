@@ -5,9 +5,9 @@ Made of three layers, all from formulas and a fixed-seed noise source:
   2. the clink: inharmonic partials of a struck glass (ratios of a free
      plate / goblet, roughly), each with its own fast exponential decay,
      slightly detuned pairs so that they beat and shimmer;
-  3. the shards: a dozen small tinkles at random moments in the first half
-     second, each a couple of very high partials that die within ~40 ms,
-     with tiny noise ticks where they land.
+  3. the shards: a few dozen small tinkles, dense at first and thinning
+     out over half a second, each two or three very high partials that die
+     within a few tens of milliseconds, with a tiny noise tick.
 The mix is normalised to a peak of about -3 dBFS and faded out at the end.
 """
 
@@ -52,49 +52,58 @@ def synth():
         prev_in, prev_out = x, y
         out[i] += 0.9 * y
 
-    # 2. clink: the body of the struck glass.
+    # 2. clink: the body of the struck glass, bright and short-lived.
     f0 = 2350.0
     partials = [  # (ratio, amplitude, decay seconds)
-        (1.000, 0.50, 0.30),
-        (1.004, 0.25, 0.26),
-        (2.320, 0.40, 0.18),
-        (2.330, 0.20, 0.16),
-        (3.870, 0.30, 0.11),
-        (5.410, 0.22, 0.07),
-        (5.430, 0.12, 0.065),
-        (7.230, 0.15, 0.045),
-        (8.950, 0.10, 0.030),
+        (1.000, 0.45, 0.20),
+        (1.006, 0.22, 0.17),
+        (2.320, 0.40, 0.13),
+        (2.334, 0.18, 0.12),
+        (3.870, 0.32, 0.085),
+        (4.610, 0.16, 0.06),
+        (5.410, 0.24, 0.05),
+        (5.436, 0.12, 0.045),
+        (6.720, 0.14, 0.035),
+        (7.230, 0.12, 0.03),
     ]
     for ratio, amp, dec in partials:
         f = f0 * ratio
-        if f > 19000:
+        if f > 18000:
             continue
         w = 2 * math.pi * f / RATE
         ph = rng.uni(0, 2 * math.pi)
-        length = min(n, int(dec * 8 * RATE))
+        length = min(n, int(dec * 9 * RATE))
         for i in range(length):
             t = i / RATE
             env = math.exp(-t / dec) * (1.0 - math.exp(-t / 0.0004))
             out[i] += amp * env * math.sin(w * i + ph)
 
-    # 3. shards: small pieces tinkling as they fall.
-    for k in range(13):
-        start = int(rng.uni(0.025, 0.48) * RATE)
-        amp = rng.uni(0.07, 0.22) * (1.0 - 0.9 * start / (0.5 * RATE))
-        fa = rng.uni(4200, 9800)
-        fb = fa * rng.uni(1.45, 1.8)
-        dec = rng.uni(0.012, 0.045)
-        pa = rng.uni(0, 6.28)
-        pb = rng.uni(0, 6.28)
-        length = min(n - start, int(dec * 7 * RATE))
+    # 3. shards: small pieces breaking off and tinkling as they fall;
+    # most come early, fewer and quieter later.
+    t_shard = 0.008
+    while True:
+        t_shard += 0.002 + rng.next() ** 2 * 0.03 * (1 + 8 * t_shard)
+        if t_shard > 0.55:
+            break
+        start = int(t_shard * RATE)
+        amp = rng.uni(0.06, 0.2) * math.exp(-t_shard / 0.25)
+        dec = rng.uni(0.006, 0.03)
+        freqs = [rng.uni(3200, 11500)]
+        freqs.append(freqs[0] * rng.uni(1.38, 1.9))
+        freqs.append(freqs[0] * rng.uni(2.2, 2.9))
+        phases = [rng.uni(0, 6.28) for _ in freqs]
+        length = min(n - start, int(dec * 8 * RATE))
         for i in range(length):
             t = i / RATE
             env = math.exp(-t / dec) * (1.0 - math.exp(-t / 0.0002))
-            s = math.sin(2 * math.pi * fa * t + pa) \
-                + 0.6 * math.sin(2 * math.pi * fb * t + pb)
-            if i < 60:
-                s += 0.8 * rng.noise() * (1 - i / 60)
-            out[start + i] += amp * env * s
+            v = 0.0
+            for k, (f, ph) in enumerate(zip(freqs, phases)):
+                if f < 18000:
+                    v += (1.0, 0.6, 0.35)[k] * math.exp(-t * k * 40) * \
+                        math.sin(2 * math.pi * f * t + ph)
+            if i < 40:
+                v += 0.3 * rng.noise() * (1 - i / 40)
+            out[start + i] += amp * env * v
 
     # fade out the last 60 ms, normalise to -3 dBFS
     fade = int(0.06 * RATE)

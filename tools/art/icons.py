@@ -316,16 +316,12 @@ def icon08(c):
 # bolt across a dotted diamond
 def icon09(c):
     page(c, 4, 1, 28, 31, 7, shade=(232, 232, 232))
-    cx, cy, r = 15.5, 18.5, 9.5
-    for i in range(40):
-        t = i / 40
-        k = int(t * 4)
-        u = t * 4 - k
-        corners = [(cx, cy - r), (cx + r, cy), (cx, cy + r), (cx - r, cy), (cx, cy - r)]
-        x = corners[k][0] + (corners[k + 1][0] - corners[k][0]) * u
-        y = corners[k][1] + (corners[k + 1][1] - corners[k][1]) * u
-        if i % 2 == 0:
-            c.circle(x, y, 0.75, (90, 90, 180))
+    # the dotted diamond: every other pixel along its four diagonal sides
+    cx, cy, r = 15, 18, 10
+    for i in range(0, r, 2):
+        for x, y in ((cx + i, cy - r + i), (cx + r - i, cy + i),
+                     (cx - i, cy + r - i), (cx - r + i, cy - i)):
+            c.rect(x, y, x + 1, y + 1, (70, 70, 160))
     bolt = [(20.5, 7), (11, 19), (16, 19), (11.5, 29), (22, 16), (17, 16), (22.5, 7)]
     c.shape(bolt, (255, 150, 0), (170, 70, 0), 1.0)
     c.line([(19.5, 9), (13.5, 17.5)], (255, 210, 90), 0.8)
