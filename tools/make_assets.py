@@ -112,7 +112,8 @@ def write(path, data):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap = argparse.ArgumentParser(description="Writes every picture and the sound of Deskhunt "
+                                 "from the sources in tools/art/.")
     ap.add_argument("--out", default=os.path.dirname(HERE),
                     help="folder to write into (default: the repository)")
     args = ap.parse_args()
