@@ -3,8 +3,8 @@
 
 Everything is checked from the files' bytes, with parsers written here
 (independent of the generator's writers); Pillow is used only as a second,
-independent GIF decoder.  The expected facts come from the design (Part 2.2
-and Part 2.1), not from the generator.
+independent GIF decoder.  The expected facts are the pictures' required
+formats, written out below, not read from the generator.
 
 Run:  tests/assets/test_assets.py [TestClass ...]
 """
@@ -20,12 +20,12 @@ import unittest
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(REPO, "assets")
 
-# Part 2.2, "The icon pictures": palette size of each index.
+# The icon pictures: palette size of each index.
 ICON_PALETTE = {0: 256, 1: 256, 2: 8, 3: 8, 4: 256, 5: 128, 6: 8, 7: 256, 8: 256,
                 9: 32, 10: 256, 11: 8, 12: 16, 13: 32, 14: 128, 15: 8, 16: 64,
                 17: 16, 18: 256, 19: 256, 20: 64, 21: 64, 22: 128, 23: 64,
                 24: 16, 25: 64, 26: 64}
-# Part 2.2, "The burst frames".
+# The burst frames.
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 RED, DARK_RED = (255, 0, 0), (128, 0, 0)
 LIGHT_RED, DARK_GREY = (255, 60, 60), (60, 60, 60)
@@ -46,7 +46,7 @@ def read(name):
 # ------------------------------------------------------------ GIF parsing
 
 class Gif:
-    """A strict parser of the subset the design allows, recording every
+    """A strict parser of the subset the store allows, recording every
     block so that the tests can check the layout."""
 
     def __init__(self, data):
@@ -118,7 +118,7 @@ class Gif:
 
 
 def lzw_decode(data, min_code, count):
-    """A plain GIF LZW decoder, written from the specification."""
+    """A plain GIF LZW decoder, written from the GIF89a format description."""
     clear = 1 << min_code
     eoi = clear + 1
     width = min_code + 1
@@ -172,7 +172,7 @@ def pillow_indices(path):
 
 
 class GifFormat(unittest.TestCase):
-    """Part 2.2 'Picture format', for all 31 store pictures."""
+    """The picture format, for all 31 store pictures."""
 
     def files(self):
         for k in range(27):
@@ -187,7 +187,7 @@ class GifFormat(unittest.TestCase):
                 self.assertEqual(g.signature, b"GIF89a")
                 self.assertEqual((g.width, g.height), (size, size), "logical screen")
                 self.assertTrue(g.has_gct, "global palette")
-                self.assertEqual(g.gct_size, pal, "palette size per the design's table")
+                self.assertEqual(g.gct_size, pal, "palette size per the table above")
                 self.assertEqual(len(g.images), 1, "exactly one image")
                 im = g.images[0]
                 self.assertEqual((im["x"], im["y"], im["w"], im["h"]), (0, 0, size, size),

@@ -1,6 +1,6 @@
 """The four burst frames, Form2.Image2(0..3): 64 x 64, a splash that bursts
 outwards and scatters.  Drawn from a fixed-seed random source, then mapped
-to the exact colours of the design's table."""
+to the exact colours of each frame's list."""
 
 import math
 from raster import Canvas

@@ -2,7 +2,7 @@
 
 Everything here is written by hand from the format descriptions, so the
 layout of every file is under our control (Pillow pads palettes to 256
-entries and picks its own options, which the design does not allow):
+entries and picks its own options, which the store's format does not allow):
 
   gif89a(...)   one-image GIF89a with a global palette of a chosen size,
                 a graphic control extension marking one transparent entry,

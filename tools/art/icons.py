@@ -8,7 +8,7 @@ nearest of those colours, which are listed here in full (entry 0, the
 transparent one, is added in front); otherwise the picture's own colours are
 reduced by median cut to (size - 1) entries.
 
-The row of the design's table that each picture shows is quoted above its
+The description that each picture shows is quoted above its
 function.
 """
 
