@@ -1,0 +1,396 @@
+#!/usr/bin/python3
+"""End-to-end checks of deskhunt.exe under wine, on the X server of
+tests/support/with_display.sh (DISPLAY, PULSE_SERVER, DESKHUNT_TEST_DIR).
+
+  end_to_end.py --exe deskhunt.exe --sound Glass3.wav --assets assets/
+                --desktop-tool desktop_window
+
+The game is copied with Glass3.wav into a folder of its own and started
+there, as a player would. What is checked, from outside only (screen grabs,
+the pointer, the sound sink, the exit code):
+
+  * the playfield covers the screen and has no task-bar button;
+  * it shows the desktop copy pixel for pixel, with the design's labels on
+    top and live icons on it, and moving icons leave no trail;
+  * the pointer is the large sight over the playfield and a label, the
+    arrow over the button;
+  * a pointer sweep kills icons: dead-icon pictures show up, the score
+    label changes and the glass sound is heard;
+  * Escape ends the program with exit code 0, and so do Enter, Space and a
+    click on the button; a click on the playfield does not.
+
+Prints one line per check and a closing 'N passed, N failed' line; exits
+non-zero if any check failed. Needs Debian's python3-xlib, python3-numpy
+and python3-pil, xdotool, parec.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import wave
+
+import numpy as np
+from PIL import Image
+from Xlib import X, Xatom, display as xdisplay
+from Xlib.ext import xfixes  # noqa: F401  (registers the extension's requests)
+
+# Form1's design in pixels (15 twips to a pixel).
+BUTTON = (8, 8, 105, 25)     # Command1: left, top, width, height
+LABEL1 = (120, 8, 81, 25)    # the score
+LABEL2 = (208, 8, 393, 25)
+TOP_BAR_BOTTOM = 40          # everything above lies in the row of controls
+ICON_PIXELS = 32
+ICON_COUNT = 20
+
+results = []
+
+
+def check(name, ok, detail=""):
+    results.append(ok)
+    print(("PASS " if ok else "FAIL ") + name + (": " + detail if detail else ""), flush=True)
+    return ok
+
+
+# -- the known desktop -------------------------------------------------------
+
+def desktop_pattern(width, height):
+    """A busy picture with no pure black, white or fully saturated colour, so
+    the icons' own colours are easy to tell from it."""
+    y, x = np.mgrid[0:height, 0:width]
+    r = 40 + (x * 180) // max(1, width - 1)
+    g = 40 + (y * 180) // max(1, height - 1)
+    b = 60 + ((x // 5 + y // 3) % 7) * 20 + ((x + y) % 2) * 9
+    return np.stack([r, g, b], axis=-1).astype(np.uint8)
+
+
+def write_ppm(path, picture):
+    h, w, _ = picture.shape
+    with open(path, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (w, h))
+        out.write(picture.tobytes())
+
+
+# -- the screen --------------------------------------------------------------
+
+class Screen:
+    def __init__(self):
+        self.d = xdisplay.Display()
+        self.root = self.d.screen().root
+        geometry = self.root.get_geometry()
+        self.width, self.height = geometry.width, geometry.height
+        self.xfixes_ready = False
+
+    def grab(self):
+        """The screen as an H x W x 3 array of R, G, B."""
+        image = self.root.get_image(0, 0, self.width, self.height, X.ZPixmap, 0xFFFFFFFF)
+        raw = np.frombuffer(image.data, dtype=np.uint8).reshape(self.height, self.width, 4)
+        return raw[:, :, 2::-1].copy()  # B, G, R, x -> R, G, B
+
+    def cursor(self):
+        """(width, height, xhot, yhot, pixels) of the pointer showing now."""
+        if not self.xfixes_ready:
+            self.d.xfixes_query_version()  # XFixes answers nothing before this
+            self.xfixes_ready = True
+        reply = self.d.xfixes_get_cursor_image(self.root)
+        return (reply.width, reply.height, reply.xhot, reply.yhot, tuple(reply.cursor_image))
+
+    def window_named(self, name):
+        for child in self.root.query_tree().children:
+            try:
+                if child.get_wm_name() == name and child.get_attributes().map_state == X.IsViewable:
+                    return child
+            except Exception:  # the window went away while we looked
+                continue
+        return None
+
+
+def packed(rgb):
+    return (rgb[..., 0].astype(np.uint32) << 16) | (rgb[..., 1].astype(np.uint32) << 8) | rgb[..., 2]
+
+
+class Template:
+    """A picture with its transparent pixels, matched exactly on screen."""
+
+    def __init__(self, path):
+        rgba = np.array(Image.open(path).convert("RGBA"))
+        self.colours = packed(rgba[..., :3])
+        self.mask = rgba[..., 3] > 0
+        ys, xs = np.nonzero(self.mask)
+        self.points = list(zip(ys, xs))
+        self.h, self.w = self.mask.shape
+
+    def find(self, screen_packed):
+        """Top-left corners where every opaque pixel of the picture shows."""
+        # Anchor on the opaque pixel whose colour the screen shows least.
+        best = None
+        for (y, x) in self.points[:: max(1, len(self.points) // 24)]:
+            hits = np.argwhere(screen_packed == self.colours[y, x])
+            if best is None or len(hits) < len(best[1]):
+                best = ((y, x), hits)
+        (ay, ax), hits = best
+        found = []
+        H, W = screen_packed.shape
+        for (sy, sx) in hits[:20000]:
+            top, left = sy - ay, sx - ax
+            if top < 0 or left < 0 or top + self.h > H or left + self.w > W:
+                continue
+            window = screen_packed[top:top + self.h, left:left + self.w]
+            if np.array_equal(window[self.mask], self.colours[self.mask]):
+                found.append((left, top))
+        return found
+
+
+# -- the program -------------------------------------------------------------
+
+class Game:
+    def __init__(self, folder, log):
+        self.log = open(log, "ab")
+        self.proc = subprocess.Popen(["wine", "deskhunt.exe"], cwd=folder,
+                                     stdout=self.log, stderr=self.log)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.running():
+            self.proc.send_signal(signal.SIGTERM)
+            if self.wait_exit(5) is None:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def wait_for_window(screen, game, timeout=30):
+    end = time.time() + timeout
+    while time.time() < end and game.running():
+        window = screen.window_named("Form1")
+        if window is not None:
+            return window
+        time.sleep(0.1)
+    return None
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+def sweep_moves(width, height):
+    """A raster over the screen below the controls, rows 24 px apart (less
+    than an icon), points 12 px apart, alternating direction."""
+    moves = []
+    for row, y in enumerate(range(TOP_BAR_BOTTOM + 8, height, 24)):
+        xs = list(range(0, width, 12))
+        if row % 2:
+            xs.reverse()
+        for x in xs:
+            moves += ["mousemove", x, y]
+    return moves
+
+
+def sound_level(path):
+    with wave.open(path, "rb") as w:
+        frames = w.readframes(w.getnframes())
+        if w.getsampwidth() != 2 or not frames:
+            return 0
+    samples = np.frombuffer(frames, dtype="<i2")
+    return int(np.abs(samples.astype(np.int32)).max()) if samples.size else 0
+
+
+# -- the checks --------------------------------------------------------------
+
+def main_run(args, screen, folder, scratch):
+    picture = desktop_pattern(screen.width, screen.height)
+    ppm = os.path.join(scratch, "desktop.ppm")
+    write_ppm(ppm, picture)
+    desktop = subprocess.Popen([args.desktop_tool, ppm], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    if desktop.stdout.readline().strip() != "ready":
+        check("the known picture shows on the desktop", False)
+        return
+    xdotool("mousemove", 60, 20)  # over the button: no icon is touched
+
+    game = Game(folder, os.path.join(scratch, "wine.log"))
+    try:
+        window = wait_for_window(screen, game)
+        if not check("the playfield window appears", window is not None):
+            return
+        time.sleep(1.0)
+        # From here on only the copy can show the picture.
+        desktop.terminate()
+        desktop.wait()
+        time.sleep(0.3)
+
+        geometry = window.get_geometry()
+        origin = window.translate_coords(screen.root, 0, 0)
+        check("the playfield covers the screen exactly",
+              (-origin.x, -origin.y, geometry.width, geometry.height) ==
+              (0, 0, screen.width, screen.height),
+              f"at ({-origin.x}, {-origin.y}), {geometry.width} x {geometry.height}")
+        state_atom = screen.d.intern_atom("_NET_WM_STATE")
+        skip = screen.d.intern_atom("_NET_WM_STATE_SKIP_TASKBAR")
+        state = window.get_full_property(state_atom, Xatom.ATOM)
+        unmanaged = window.get_attributes().override_redirect
+        check("the playfield has no task-bar button",
+              unmanaged or (state is not None and skip in state.value),
+              "override-redirect" if unmanaged else "_NET_WM_STATE_SKIP_TASKBAR")
+
+        dead = Template(os.path.join(args.assets, "icon00.gif"))
+        live = [Template(os.path.join(args.assets, f"icon{k:02d}.gif")) for k in range(1, 26)]
+
+        shot = screen.grab()
+        Image.fromarray(shot).save(os.path.join(args.shots, "win32_start.png"))
+        below = slice(TOP_BAR_BOTTOM, None)
+        same = np.all(shot[below] == picture[below], axis=-1)
+        check("the desktop copy shows pixel for pixel", same.mean() > 0.95,
+              f"{same.mean():.1%} of the pixels below the controls equal the desktop")
+        sp = packed(shot)
+        x, y, w, h = LABEL1
+        label = shot[y + 2:y + h - 2, x + 2:x + w - 2]
+        check("the score label lies over the copy with its black background",
+              np.all(label == 0, axis=-1).mean() > 0.6)
+        lives = sum(len(t.find(sp)) for t in live)
+        check("live icons show on the copy", lives >= ICON_COUNT // 2, f"{lives} found whole")
+        check("no dead icon before the pointer moved over one", not dead.find(sp))
+
+        time.sleep(1.5)
+        later = screen.grab()
+        Image.fromarray(later).save(os.path.join(args.shots, "win32_moving.png"))
+        changed = np.any(later[below] != picture[below], axis=-1).sum()
+        check("moving icons leave no trail", changed <= ICON_COUNT * ICON_PIXELS * ICON_PIXELS,
+              f"{changed} pixels differ from the desktop, twenty icons cover at most "
+              f"{ICON_COUNT * ICON_PIXELS * ICON_PIXELS}")
+        check("the icons move", np.any(later[below] != shot[below]))
+
+        # Pointer shapes: the large sight over the playfield and a label,
+        # the button's arrow over the button.
+        shapes = {}
+        for name, (px, py) in {"button": (60, 20), "label": (LABEL2[0] + 20, 20),
+                               "playfield": (screen.width - 40, 20)}.items():
+            xdotool("mousemove", px, py)
+            time.sleep(0.3)
+            shapes[name] = screen.cursor()
+        large_hot = shapes["playfield"][2:4]
+        check("the large sight over the playfield", shapes["playfield"][:2] == (32, 32) and
+              large_hot in ((16, 15), (0, 0)), f"hot spot {large_hot}")
+        check("the large sight over a label", shapes["label"] == shapes["playfield"])
+        check("another pointer over the button", shapes["button"] != shapes["playfield"])
+
+        # The sweep, with screen grabs and a sound recording alongside.
+        baseline_label = screen.grab()[y:y + h, x:x + w]
+        recording = os.path.join(scratch, "sweep.wav")
+        parec = subprocess.Popen(["parec", "--latency-msec=20", "-d", "t.monitor", "--file-format=wav", recording],
+                                 stderr=subprocess.DEVNULL)
+        seen = {"dead": 0, "score": False}
+        stop = threading.Event()
+
+        def watch():
+            while not stop.is_set():
+                frame = screen_watch.grab()
+                found = dead.find(packed(frame))
+                if found and len(found) > seen["dead"]:
+                    seen["dead"] = len(found)
+                    Image.fromarray(frame).save(os.path.join(args.shots, "win32_kills.png"))
+                if not np.array_equal(frame[y:y + h, x:x + w], baseline_label):
+                    seen["score"] = True
+
+        screen_watch = Screen()
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        time.sleep(0.3)
+        moves = sweep_moves(screen.width, screen.height)
+        for chunk in range(0, len(moves), 300):
+            xdotool(*moves[chunk:chunk + 300])
+        time.sleep(1.0)  # the last kill's sound, on its way to the recording
+        stop.set()
+        watcher.join()
+        parec.terminate()
+        parec.wait()
+        check("a pointer sweep kills icons: dead icons show", seen["dead"] > 0,
+              f"up to {seen['dead']} dead icons in one grab")
+        check("a kill changes the score label", seen["score"])
+        level = sound_level(recording) if os.path.exists(recording) else 0
+        check("the glass sound plays", level > 1000, f"peak {level} of 32767")
+
+        check("still running after the sweep", game.running())
+        xdotool("mousemove", screen.width // 2, screen.height // 2)
+        xdotool("key", "Escape")
+        code = game.wait_exit(15)
+        check("Escape from over the playfield ends the program with exit code 0", code == 0,
+              f"exit code {code}")
+    finally:
+        game.stop()
+        if desktop.poll() is None:
+            desktop.terminate()
+            desktop.wait()
+
+
+# How each way of pressing Command1 is done, and what it should do.
+ENDINGS = [
+    ("Enter on the focused button", [["key", "Return"]], True),
+    ("Space on the focused button", [["key", "space"]], True),
+    ("a click on the button", [["mousemove", 60, 20], ["click", 1]], True),
+    ("a click on the playfield", [["mousemove", 900, 650], ["click", 1]], False),
+]
+
+
+def ending_runs(screen, folder, scratch):
+    for name, actions, ends in ENDINGS:
+        game = Game(folder, os.path.join(scratch, "wine.log"))
+        try:
+            if not check(f"the playfield appears ({name})",
+                         wait_for_window(screen, game) is not None):
+                continue
+            time.sleep(0.8)
+            for action in actions:
+                xdotool(*action)
+            code = game.wait_exit(10 if ends else 2)
+            if ends:
+                check(f"{name} ends the program with exit code 0", code == 0,
+                      f"exit code {code}")
+            else:
+                check(f"{name} does not end the program", code is None)
+                xdotool("key", "Escape")
+                check("... and Escape then does", game.wait_exit(10) == 0)
+        finally:
+            game.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--sound", required=True)
+    parser.add_argument("--assets", required=True)
+    parser.add_argument("--desktop-tool", required=True)
+    parser.add_argument("--shots", default=None, help="where to keep the screen grabs")
+    args = parser.parse_args()
+
+    scratch = os.environ.get("DESKHUNT_TEST_DIR") or "/tmp"
+    args.shots = args.shots or scratch
+    os.makedirs(args.shots, exist_ok=True)
+    folder = os.path.join(scratch, "Deskhunt")
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(args.exe, os.path.join(folder, "deskhunt.exe"))
+    shutil.copy(args.sound, os.path.join(folder, "Glass3.wav"))
+
+    screen = Screen()
+    main_run(args, screen, folder, scratch)
+    ending_runs(screen, folder, scratch)
+
+    passed = sum(results)
+    failed = len(results) - passed
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,60 @@
+#!/bin/bash
+# The Windows build: cross-compiles the mingw preset into build-mingw, checks
+# that deskhunt.exe needs no DLL beyond Windows' own, runs the core's and the
+# Win32 front end's tests as Windows programs under wine, and the end-to-end
+# checks of deskhunt.exe under wine on a fresh X server.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc 2>/dev/null || echo 2)
+build=$root/build-mingw
+failed=()
+
+step() {
+    local name=$1
+    shift
+    echo "--- $name"
+    if "$@"; then echo "--- $name: passed"; else echo "--- $name: FAILED"; failed+=("$name"); fi
+}
+
+# A wine prefix of our own, made afresh for every run (wineboot takes ~7 s).
+export WINEPREFIX=$(mktemp -d /tmp/deskhunt-wine.XXXXXX)
+export WINEDEBUG=-all
+trap 'wineserver -k 2>/dev/null; rm -rf "$WINEPREFIX" "$tools"' EXIT
+tools=$(mktemp -d /tmp/deskhunt-tools.XXXXXX)
+wineboot -i >/dev/null 2>&1 || { echo "test_win32: wineboot failed"; exit 1; }
+
+# The game and the test programs; the rest of the tree's tests are for Linux.
+targets=(deskhunt game_tests win32_tests)
+cmake --preset mingw >"$tools/configure.log" 2>&1 || { cat "$tools/configure.log"; exit 1; }
+if ! cmake --build "$build" -j"$jobs" --target "${targets[@]}"; then
+    echo "test_win32: the Windows build failed"
+    exit 1
+fi
+exe=$build/platform/win32/deskhunt.exe
+
+step "deskhunt.exe imports only Windows' own DLLs" tests/win32/check_imports.sh "$exe"
+
+# Each test program runs once under wine (one process is much quicker than
+# one wine start per test case); the window tests need a display.
+run_gtest() {
+    local program=$1
+    tests/support/with_display.sh -- wine "$program" --gtest_brief=1
+}
+step "core tests (game_tests.exe)" run_gtest "$build/tests/game/game_tests.exe"
+step "Win32 front-end tests (win32_tests.exe)" run_gtest "$build/tests/win32/win32_tests.exe"
+
+# The known desktop picture comes from the tree's own X tool, built natively.
+if g++ -O2 -o "$tools/desktop_window" tests/support/desktop_window.cpp -lX11; then
+    step "end to end under wine" tests/support/with_display.sh -- \
+        tests/win32/end_to_end.py --exe "$exe" --sound Glass3.wav --assets assets \
+        --desktop-tool "$tools/desktop_window" --shots "$build/screenshots"
+else
+    failed+=("desktop_window tool")
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "test_win32: failed: ${failed[*]}"
+    exit 1
+fi
+echo "test_win32: all passed"
