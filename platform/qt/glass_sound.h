@@ -1,0 +1,59 @@
+// The glass sound. Each request reads the wave file afresh, so a file
+// replaced during the game is heard from the next kill on. The file is read
+// and decoded away from the user-interface thread and played by the sound
+// server; the caller never waits for either.
+#ifndef DESKHUNT_PLATFORM_QT_GLASS_SOUND_H
+#define DESKHUNT_PLATFORM_QT_GLASS_SOUND_H
+
+#include <QAudioSink>
+#include <QBuffer>
+#include <QByteArray>
+#include <QObject>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/wave.h"
+
+namespace deskhunt::qt {
+
+// A longer file is cut here rather than read whole.
+constexpr std::size_t kMaxSoundFileBytes = 16u << 20;
+
+class GlassSound : public QObject {
+public:
+    // `fallback` is the system's default sound, for a file that is missing
+    // or holds no sound we can play.
+    explicit GlassSound(std::function<void()> fallback, QObject* parent = nullptr);
+    ~GlassSound() override;
+
+    // Returns at once. While an earlier sound is still being read or
+    // played, the request is refused and that sound goes on.
+    void Play(const std::string& path);
+
+    // True from an accepted request until its sound has finished.
+    bool Busy() const { return busy_; }
+    // Requests accepted and sounds actually started, since construction.
+    int Accepted() const { return accepted_; }
+    int Started() const { return started_; }
+    int Fallbacks() const { return fallbacks_; }
+
+private:
+    void Start(std::optional<PcmSound> sound);
+    void Finish();
+
+    std::function<void()> fallback_;
+    QThreadPool reader_{};
+    bool busy_ = false;
+    int accepted_ = 0;
+    int started_ = 0;
+    int fallbacks_ = 0;
+    std::unique_ptr<QAudioSink> sink_{};
+};
+
+}  // namespace deskhunt::qt
+
+#endif

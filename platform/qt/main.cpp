@@ -1,0 +1,21 @@
+// Deskhunt on Linux with Qt: load the windows, run Main, then the event loop.
+#include <QApplication>
+
+#include "forms/form1_events.h"
+#include "game/module1.h"
+#include "platform/qt/qt_platform.h"
+
+int main(int, char** argv) {
+    // The game reads no command line: Qt gets only the program's name.
+    static int qtArgc = 1;
+    static char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    app.setQuitOnLastWindowClosed(false);
+
+    deskhunt::qt::QtPlatform platform;
+    deskhunt::Module1 module(platform);
+    deskhunt::Form1Events events(module, platform);
+    platform.Connect(events);
+    module.Main();
+    return QApplication::exec();
+}

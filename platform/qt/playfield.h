@@ -1,0 +1,101 @@
+// Form1, the playfield: one frameless top-level window over the whole
+// primary screen. It keeps the desktop copy in a persistent surface at the
+// screen's device resolution, draws the labels and sprites over it by hand in
+// the design's stacking order, and repaints only what changed, once per
+// event. The exit button is the one real child widget.
+#ifndef DESKHUNT_PLATFORM_QT_PLAYFIELD_H
+#define DESKHUNT_PLATFORM_QT_PLAYFIELD_H
+
+#include <QCursor>
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+#include "forms/form1.h"
+#include "forms/form1_events.h"
+#include "platform/qt/picture_store.h"
+#include "platform/qt/scene.h"
+#include "platform/qt/tick_clock.h"
+
+namespace deskhunt::qt {
+
+// The label font: "MS Sans Serif" bold where it is installed, else a bold
+// sans-serif with Cyrillic letters at the same pixel size.
+QFont LabelFont();
+
+// Command1: a standard push button that Space and also Enter press while it
+// has the focus.
+class CommandButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class PlayfieldWindow : public QWidget {
+public:
+    // Loads the window hidden; Timer1 runs from now on, but its ticks come
+    // only through the event loop.
+    explicit PlayfieldWindow(const PictureStore& store);
+
+    // The handlers the window's events go to; nullptr detaches them.
+    void SetEvents(Form1Events* events) { events_ = events; }
+
+    Scene& Controls() { return scene_; }
+    CommandButton& Command1() { return *command1_; }
+
+    void SetFormSize(double widthTwips, double heightTwips);
+    // Copies the screen into the persistent surface, pixel for pixel at the
+    // device resolution. A failed grab leaves the surface as it was.
+    void CopyDesktop();
+    // Centred on the primary screen at its size now, which after start-up
+    // is the screen's: so it covers the screen exactly.
+    void ShowPlayfield();
+    // Timer1 stops, no event reaches the game any more, the window goes.
+    void Unload();
+
+    // Repaints what the controls' changes uncovered or covered, at once.
+    void FlushChanges();
+
+    const QImage& Surface() const { return surface_; }
+    int TicksDelivered() const { return ticks_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void Timer1Fired();
+    void ArmTimer1();
+    void Command1Clicked();
+    void ShowPointerAt(QPoint point);
+    void DrawLabel(QPainter& painter, const Element& label) const;
+    const QCursor& CursorFor(form1::Pointer pointer) const;
+
+    Scene scene_;
+    QImage surface_{};  // device pixels; its ratio is the screen's
+    QPointer<CommandButton> command1_{};
+    QTimer timer1_{};
+    TickClock clock_{TickClock::Clock::now()};
+    int ticks_ = 0;
+    Form1Events* events_ = nullptr;
+    QCursor largeSight_{};
+    QCursor smallSight_{};
+    QFont labelFont_{};
+    std::optional<form1::Pointer> shownPointer_{};
+    std::optional<QPoint> pointer_{};  // last known place of the pointer
+    bool pressedOnSurface_ = false;
+};
+
+}  // namespace deskhunt::qt
+
+#endif

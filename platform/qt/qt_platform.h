@@ -1,0 +1,64 @@
+// The operations the game logic performs, carried out with Qt: Form1 is the
+// playfield window, Form2 the picture store, and the services come from Qt
+// and the C++ library.
+#ifndef DESKHUNT_PLATFORM_QT_QT_PLATFORM_H
+#define DESKHUNT_PLATFORM_QT_QT_PLATFORM_H
+
+#include <functional>
+#include <memory>
+
+#include "forms/form1_events.h"
+#include "platform/platform.h"
+#include "platform/qt/glass_sound.h"
+#include "platform/qt/picture_store.h"
+#include "platform/qt/playfield.h"
+#include "platform/random_source.h"
+
+namespace deskhunt::qt {
+
+// Ends the event loop with exit code 0; main() returns at once.
+void QuitEventLoop();
+
+class QtPlatform : public Platform {
+public:
+    // Loads Form2 and Form1, hidden. `end` carries out End.
+    explicit QtPlatform(std::function<void()> end = QuitEventLoop);
+    ~QtPlatform() override;
+
+    // Where the playfield's events go.
+    void Connect(Form1Events& events);
+
+    PlayfieldWindow& Form1() { return *form1_; }
+    const PictureStore& Form2() const { return *form2_; }
+    GlassSound& Sound() { return *sound_; }
+
+    void SetLeft(Sprite sprite, int index, float twips) override;
+    void SetTop(Sprite sprite, int index, float twips) override;
+    void SetPicture(Sprite sprite, int index, Picture picture) override;
+    float IconWidth() override;
+    float IconHeight() override;
+    void SetScoreCaption(const std::string& caption) override;
+    void SetFormSize(float widthTwips, float heightTwips) override;
+    void CopyDesktop() override;
+    void Show() override;
+    double ScreenWidthTwips() override;
+    double ScreenHeightTwips() override;
+    void Randomize() override;
+    float Rnd() override;
+    std::string CurrentDirectory() override;
+    void PlaySound(const std::string& path) override;
+    void UnloadForm1() override;
+    void UnloadForm2() override;
+    void End() override;
+
+private:
+    RandomSource random_{};
+    std::unique_ptr<PictureStore> form2_;
+    std::unique_ptr<PlayfieldWindow> form1_;
+    std::unique_ptr<GlassSound> sound_;
+    std::function<void()> end_;
+};
+
+}  // namespace deskhunt::qt
+
+#endif

@@ -1,0 +1,117 @@
+#include "platform/qt/scene.h"
+
+#include <cmath>
+
+namespace deskhunt::qt {
+
+int TwipsToPixels(double twips) {
+    return static_cast<int>(std::lround(twips / form1::kTwipsPerPixel));
+}
+
+QRect DesignRect(const form1::Control& c) {
+    return QRect(TwipsToPixels(c.left), TwipsToPixels(c.top), TwipsToPixels(c.width),
+                 TwipsToPixels(c.height));
+}
+
+QRect Element::Rect() const {
+    return QRect(TwipsToPixels(leftTwips), TwipsToPixels(topTwips),
+                 TwipsToPixels(design->width), TwipsToPixels(design->height));
+}
+
+Scene::Scene(const PictureStore& store)
+    : store_(store),
+      designIcon_(DecodePicture({Store::Image1, 10})),
+      designBurst_(DecodePicture({Store::Image2, 0})),
+      iconSlot_(form1::kIconCount, -1) {
+    for (const form1::Control& c : form1::kControls) {
+        if (c.kind != form1::Kind::Image && c.kind != form1::Kind::Label) continue;
+        Element e;
+        e.design = &c;
+        e.leftTwips = c.left;
+        e.topTwips = c.top;
+        e.caption = QString::fromUtf8(c.caption.data(), static_cast<qsizetype>(c.caption.size()));
+        const int slot = static_cast<int>(elements_.size());
+        if (c.kind == form1::Kind::Image) {
+            if (c.sprite == Sprite::Image1) {
+                e.picture = &designIcon_;
+                iconSlot_.at(c.index) = slot;
+            } else {
+                e.picture = &designBurst_;
+                burstSlot_ = slot;
+            }
+        } else if (c.name == "Label1") {
+            label1Slot_ = slot;
+        }
+        e.shown = e.Rect();
+        elements_.push_back(e);
+    }
+}
+
+const Element* Scene::HitTest(QPoint point) const {
+    for (const Element& e : elements_)
+        if (e.Rect().contains(point)) return &e;
+    return nullptr;
+}
+
+form1::Pointer Scene::PointerAt(QPoint point) const {
+    const Element* e = HitTest(point);
+    if (e && e->design->pointer != form1::Pointer::Form) return e->design->pointer;
+    return form1::kWindow.pointer;
+}
+
+Element& Scene::Mutable(Sprite sprite, int index) {
+    const int slot = sprite == Sprite::Image1 ? iconSlot_.at(index) : burstSlot_;
+    return elements_.at(slot);
+}
+
+const Element& Scene::SpriteElement(Sprite sprite, int index) const {
+    return const_cast<Scene*>(this)->Mutable(sprite, index);
+}
+
+void Scene::Touch(Element& element) { element.changed = true; }
+
+void Scene::SetLeft(Sprite sprite, int index, double twips) {
+    Element& e = Mutable(sprite, index);
+    if (e.leftTwips == twips) return;
+    e.leftTwips = twips;
+    Touch(e);
+}
+
+void Scene::SetTop(Sprite sprite, int index, double twips) {
+    Element& e = Mutable(sprite, index);
+    if (e.topTwips == twips) return;
+    e.topTwips = twips;
+    Touch(e);
+}
+
+void Scene::SetPicture(Sprite sprite, int index, Picture picture) {
+    Element& e = Mutable(sprite, index);
+    const QPixmap* shared = &store_.Lookup(picture);
+    if (e.picture == shared) return;
+    e.picture = shared;
+    Touch(e);
+}
+
+void Scene::SetLabel1Caption(const QString& caption) {
+    Element& e = elements_.at(label1Slot_);
+    if (e.caption == caption) return;
+    e.caption = caption;
+    Touch(e);
+}
+
+QRegion Scene::TakeDirtyRegion() {
+    QRegion dirty;
+    for (Element& e : elements_) {
+        if (!e.changed) continue;
+        const QRect now = e.Rect();
+        if (now.intersects(e.shown))
+            dirty += now.united(e.shown);
+        else
+            dirty += QRegion(now) + QRegion(e.shown);
+        e.shown = now;
+        e.changed = false;
+    }
+    return dirty;
+}
+
+}  // namespace deskhunt::qt

@@ -1,0 +1,82 @@
+// The playfield's windowless controls, the labels and the images, as the Qt
+// front end draws and hit-tests them by hand: one list in the design's
+// stored order, front-most first. It knows where each control is, what it
+// shows and what changed since the window last repainted; it draws nothing.
+#ifndef DESKHUNT_PLATFORM_QT_SCENE_H
+#define DESKHUNT_PLATFORM_QT_SCENE_H
+
+#include <QPixmap>
+#include <QRect>
+#include <QRegion>
+#include <QString>
+
+#include <vector>
+
+#include "forms/form1.h"
+#include "platform/platform.h"
+#include "platform/qt/picture_store.h"
+
+namespace deskhunt::qt {
+
+// Twips to logical pixels, to the nearest: -1000 twips is -67 px.
+int TwipsToPixels(double twips);
+QRect DesignRect(const form1::Control& control);
+
+struct Element {
+    const form1::Control* design = nullptr;
+    double leftTwips = 0;
+    double topTwips = 0;
+    const QPixmap* picture = nullptr;  // images only; shared, never owned
+    QString caption{};                 // labels only
+    QRect shown{};    // where the window last painted it
+    bool changed = false;
+
+    bool IsImage() const { return design->kind == form1::Kind::Image; }
+    bool IsIconSprite() const { return IsImage() && design->sprite == Sprite::Image1; }
+    QRect Rect() const;
+};
+
+class Scene {
+public:
+    // The icon sprites and the burst start with their design pictures, which
+    // are the scene's own copies of store picture 10 and burst frame 0.
+    explicit Scene(const PictureStore& store);
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::vector<Element>& FrontToBack() const { return elements_; }
+
+    // The front-most control whose whole rectangle holds the point,
+    // transparent pixels included; nullptr over the bare surface.
+    const Element* HitTest(QPoint point) const;
+    // The pointer that shows there: the control's own, else the window's.
+    form1::Pointer PointerAt(QPoint point) const;
+
+    void SetLeft(Sprite sprite, int index, double twips);
+    void SetTop(Sprite sprite, int index, double twips);
+    void SetPicture(Sprite sprite, int index, Picture picture);
+    void SetLabel1Caption(const QString& caption);
+
+    const Element& SpriteElement(Sprite sprite, int index) const;
+
+    // Everything to repaint for what changed since the last call: for each
+    // changed control where it was and where it is now, merged into one
+    // rectangle where the two overlap.
+    QRegion TakeDirtyRegion();
+
+private:
+    Element& Mutable(Sprite sprite, int index);
+    void Touch(Element& element);
+
+    const PictureStore& store_;
+    QPixmap designIcon_{};
+    QPixmap designBurst_{};
+    std::vector<Element> elements_{};
+    std::vector<int> iconSlot_{};  // Image1(i) -> position in elements_
+    int burstSlot_ = -1;
+    int label1Slot_ = -1;
+};
+
+}  // namespace deskhunt::qt
+
+#endif

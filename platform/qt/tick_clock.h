@@ -1,0 +1,43 @@
+// When Timer1's ticks are due. Timer1 asks for 1 ms; the game was tuned for
+// a toolkit whose smallest timer period is the 1/64 s system clock, so its
+// speed is counted in ticks at 64 per second. Tick n is due at
+// origin + n / 64 s on a steady clock, so late wake-ups never add up to drift.
+#ifndef DESKHUNT_PLATFORM_QT_TICK_CLOCK_H
+#define DESKHUNT_PLATFORM_QT_TICK_CLOCK_H
+
+#include <chrono>
+#include <cstdint>
+
+namespace deskhunt::qt {
+
+constexpr int kTicksPerSecond = 64;
+// After a stall (a busy machine, a debugger) at most this many missed ticks
+// are made up one after another; older ones are dropped rather than played
+// as a long burst.
+constexpr std::int64_t kMaxCatchUpTicks = 8;
+
+class TickClock {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit TickClock(Clock::time_point origin) : origin_(origin) {}
+
+    // The deadline of the next tick.
+    Clock::time_point NextDue() const { return DueAt(next_); }
+    // Counts the next tick as done at `now` (at or after NextDue()), and
+    // drops the ticks that fell too far behind.
+    void TickDone(Clock::time_point now);
+    // Whole milliseconds to wait from `now` for the next tick: rounded up,
+    // so the timer never fires before the deadline; 0 when it is due.
+    int MillisecondsUntilNext(Clock::time_point now) const;
+
+private:
+    Clock::time_point DueAt(std::int64_t tick) const;
+
+    Clock::time_point origin_{};
+    std::int64_t next_ = 1;  // the next tick's number, counted from origin_
+};
+
+}  // namespace deskhunt::qt
+
+#endif
