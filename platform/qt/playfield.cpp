@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "platform/qt/cursor_file.h"
+#include "platform/qt/x11_window.h"
 
 namespace deskhunt::qt {
 namespace {
@@ -139,6 +140,7 @@ void PlayfieldWindow::ShowPlayfield() {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
+    if (!isVisible()) KeepOutOfTaskbar(*this);
     show();
     raise();
     // Without a window manager nothing else gives a frameless window the

@@ -64,6 +64,8 @@ public:
     void FlushChanges();
 
     const QImage& Surface() const { return surface_; }
+    // Timer1 itself, so that a test can stop it and step the game by hand.
+    QTimer& Timer1() { return timer1_; }
     int TicksDelivered() const { return ticks_; }
 
 protected:

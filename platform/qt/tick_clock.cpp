@@ -13,8 +13,10 @@ TickClock::Clock::time_point TickClock::DueAt(std::int64_t tick) const {
 void TickClock::TickDone(Clock::time_point now) {
     ++next_;
     const auto behind = std::chrono::duration_cast<std::chrono::nanoseconds>(now - DueAt(next_));
-    const std::int64_t missed = behind.count() / kTickNanoseconds;
-    if (missed > kMaxCatchUpTicks) next_ += missed - kMaxCatchUpTicks;
+    if (behind.count() < 0) return;
+    // Ticks next_ .. next_ + dueNow - 1 are all due already.
+    const std::int64_t dueNow = behind.count() / kTickNanoseconds + 1;
+    if (dueNow > kMaxCatchUpTicks) next_ += dueNow - kMaxCatchUpTicks;
 }
 
 int TickClock::MillisecondsUntilNext(Clock::time_point now) const {
