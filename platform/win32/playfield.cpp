@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forms/form1.h"
+#include "platform/win32/fonts.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/sound.h"
 #include "platform/win32/text.h"
@@ -48,31 +49,6 @@ std::int64_t ClockFrequency() {
     LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);
     return frequency.QuadPart;
-}
-
-// The label font: created by name, bold, 9.75 pt at the screen's resolution,
-// in the Cyrillic character set so the captions' letters are found.
-FontHandle CreateLabelFont() {
-    const form1::Font& font = form1::kLabelFont;
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    const int hundredthsOfPoint = static_cast<int>(font.points * 100 + 0.5);
-    const std::wstring face = Utf8ToWide(font.name);
-    return FontHandle(CreateFontW(-MulDiv(hundredthsOfPoint, dpi, 7200), 0, 0, 0, font.weight,
-                                  FALSE, FALSE, FALSE, static_cast<DWORD>(font.charset),
-                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                  DEFAULT_PITCH | FF_SWISS, face.c_str()));
-}
-
-// Command1 has no font of its own: it takes the system's user-interface
-// font, which (unlike the raw System font) has the caption's letters.
-FontHandle CreateButtonFont() {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
-        return FontHandle(nullptr);
-    return FontHandle(CreateFontIndirectW(&metrics.lfMessageFont));
 }
 
 CursorHandle LoadSight(HINSTANCE module, int id) {
@@ -204,10 +180,10 @@ LRESULT CALLBACK Playfield::WindowProc(HWND window, UINT message, WPARAM wParam,
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<Playfield*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr || self->window_ != window) {
-        if (message == WM_DESTROY) PostQuitMessage(0);
+    // During creation, and while UnloadForm1 destroys it, the window is no
+    // longer (or not yet) the playfield's.
+    if (self == nullptr || self->window_ != window)
         return DefWindowProcW(window, message, wParam, lParam);
-    }
     return self->Handle(message, wParam, lParam);
 }
 
@@ -243,6 +219,10 @@ LRESULT Playfield::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (button_ != nullptr) SetFocus(button_);
         return 0;
     case WM_DESTROY:
+        // Destroyed from outside (Alt+F4 reaches even a window without a
+        // system menu): the playfield is gone, so the program ends too.
+        window_ = nullptr;
+        button_ = nullptr;
         PostQuitMessage(0);
         return 0;
     default:

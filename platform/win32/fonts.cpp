@@ -1,0 +1,29 @@
+#include "platform/win32/fonts.h"
+
+#include "forms/form1.h"
+#include "platform/win32/text.h"
+
+namespace deskhunt::win32 {
+
+FontHandle CreateLabelFont() {
+    const form1::Font& font = form1::kLabelFont;
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const int hundredthsOfPoint = static_cast<int>(font.points * 100 + 0.5);
+    const std::wstring face = Utf8ToWide(font.name);
+    return FontHandle(CreateFontW(-MulDiv(hundredthsOfPoint, dpi, 7200), 0, 0, 0, font.weight,
+                                  FALSE, FALSE, FALSE, static_cast<DWORD>(font.charset),
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                  DEFAULT_PITCH | FF_SWISS, face.c_str()));
+}
+
+FontHandle CreateButtonFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        return FontHandle(nullptr);
+    return FontHandle(CreateFontIndirectW(&metrics.lfMessageFont));
+}
+
+}  // namespace deskhunt::win32

@@ -1,0 +1,22 @@
+// The fonts of the playfield.
+#ifndef DESKHUNT_PLATFORM_WIN32_FONTS_H
+#define DESKHUNT_PLATFORM_WIN32_FONTS_H
+
+#include "platform/win32/gdi.h"
+
+namespace deskhunt::win32 {
+
+// The labels' font, created by name ("MS Sans Serif"), bold, 9.75 pt at the
+// screen's resolution (height -MulDiv(975, LOGPIXELSY, 7200)), in the
+// Cyrillic character set, so that the font mapper picks a face with the
+// captions' letters.
+FontHandle CreateLabelFont();
+
+// Command1 has no font of its own: it gets the system's user-interface
+// font, which (unlike the raw System font a bare BUTTON uses) has the
+// caption's Cyrillic letters.
+FontHandle CreateButtonFont();
+
+}  // namespace deskhunt::win32
+
+#endif

@@ -1,0 +1,132 @@
+// The pictures, pointers and icon embedded in the program: each decodes
+// with the system's own decoder, at its size, with its transparency.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "forms/form2.h"
+#include "platform/win32/picture_store.h"
+#include "platform/win32/resource_ids.h"
+
+namespace deskhunt::win32 {
+namespace {
+
+HMODULE Self() { return GetModuleHandleW(nullptr); }
+
+int CountAlpha(const PixelImage& image, std::uint32_t alpha) {
+    return static_cast<int>(std::count_if(image.pixels.begin(), image.pixels.end(),
+                                          [&](std::uint32_t p) { return (p >> 24) == alpha; }));
+}
+
+class PictureStoreTest : public ::testing::Test {
+protected:
+    // Decoding all 31 pictures once is enough for every test here.
+    static void SetUpTestSuite() { store_ = std::make_unique<PictureStore>(Self()); }
+    static void TearDownTestSuite() { store_.reset(); }
+    static std::unique_ptr<PictureStore> store_;
+};
+std::unique_ptr<PictureStore> PictureStoreTest::store_;
+
+TEST_F(PictureStoreTest, EveryPictureDecodesAtItsSizeWithTransparentAndOpaquePixels) {
+    // GIF89a with a transparent index: GDI+ gives fully transparent and
+    // fully opaque pixels, nothing in between, and both kinds occur.
+    struct Array { Store store; int count; int pixels; };
+    for (const Array a : {Array{Store::Image1, form2::kIconPictureCount, form2::kIconPicturePixels},
+                          Array{Store::Image2, form2::kBurstFrameCount, form2::kBurstFramePixels}}) {
+        for (int k = 0; k < a.count; ++k) {
+            const PixelImage& image = store_->Get(Picture{a.store, k});
+            SCOPED_TRACE((a.store == Store::Image1 ? "Image1(" : "Image2(") + std::to_string(k) + ")");
+            ASSERT_EQ(image.width, a.pixels);
+            ASSERT_EQ(image.height, a.pixels);
+            const int clear = CountAlpha(image, 0);
+            const int opaque = CountAlpha(image, 255);
+            EXPECT_GT(clear, 0);
+            EXPECT_GT(opaque, 0);
+            EXPECT_EQ(clear + opaque, a.pixels * a.pixels);
+            for (std::uint32_t p : image.pixels)
+                if ((p >> 24) == 0) {
+                    ASSERT_EQ(p, 0u) << "transparent pixels are premultiplied";
+                }
+        }
+    }
+}
+
+TEST_F(PictureStoreTest, TheStoreHandsOutOneSharedPictureObject) {
+    // Asking twice gives the same object, not a copy.
+    EXPECT_EQ(&store_->Get({Store::Image1, 0}), &store_->Get({Store::Image1, 0}));
+    EXPECT_NE(&store_->Get({Store::Image1, 0}), &store_->Get({Store::Image1, 1}));
+}
+
+TEST_F(PictureStoreTest, PictureTwentySixIsTheSameImageAsTwentyFive) {
+    EXPECT_EQ(store_->Get({Store::Image1, 26}).pixels, store_->Get({Store::Image1, 25}).pixels);
+    EXPECT_NE(store_->Get({Store::Image1, 0}).pixels, store_->Get({Store::Image1, 25}).pixels);
+}
+
+TEST_F(PictureStoreTest, AnIndexOutsideTheArraysDrawsNothing) {
+    EXPECT_TRUE(store_->Get({Store::Image1, 27}).Empty());
+    EXPECT_TRUE(store_->Get({Store::Image2, 4}).Empty());
+    EXPECT_TRUE(store_->Get({Store::Image2, -1}).Empty());
+}
+
+TEST(DecodePicture, BytesThatAreNoPictureGiveAnEmptyImage) {
+    const GdiplusSession gdiplus;
+    ASSERT_TRUE(gdiplus.Started());
+    const std::string junk = "GIF89a but not really";
+    EXPECT_TRUE(DecodePicture({}).Empty());
+    EXPECT_TRUE(DecodePicture(std::as_bytes(std::span(junk))).Empty());
+    EXPECT_TRUE(ResourceBytes(Self(), 4242).empty());
+}
+
+// The pointers: their hot spots and sizes as the cursor files give them.
+TEST(EmbeddedPointers, TheSightsLoadWithTheirHotSpots) {
+    struct Case { int id; std::vector<POINT> hotSpots; };
+    for (const Case& c : {Case{IDC_SMALL_SIGHT, {{16, 16}}},
+                         Case{IDC_LARGE_SIGHT, {{16, 15}, {0, 0}}}}) {
+        HCURSOR cursor = static_cast<HCURSOR>(
+            LoadImageW(Self(), MAKEINTRESOURCEW(c.id), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
+        ASSERT_NE(cursor, nullptr) << c.id;
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(cursor, &info));
+        const bool known = std::any_of(c.hotSpots.begin(), c.hotSpots.end(), [&](POINT p) {
+            return DWORD(p.x) == info.xHotspot && DWORD(p.y) == info.yHotspot;
+        });
+        EXPECT_TRUE(known) << "cursor " << c.id << " hot spot " << info.xHotspot << ", "
+                           << info.yHotspot;
+        BITMAP mask{};
+        GetObjectW(info.hbmMask, sizeof(mask), &mask);
+        EXPECT_EQ(mask.bmWidth, 32);
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyCursor(cursor);
+    }
+}
+
+TEST(EmbeddedIcon, TheProgramIconHasItsThreeSizes) {
+    // 16, 32 and 48 pixels, each found as it is rather than scaled.
+    for (int size : {16, 32, 48}) {
+        HICON icon = static_cast<HICON>(
+            LoadImageW(Self(), MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, size, size, 0));
+        ASSERT_NE(icon, nullptr) << size;
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP colour{};
+        ASSERT_NE(info.hbmColor, nullptr);
+        GetObjectW(info.hbmColor, sizeof(colour), &colour);
+        EXPECT_EQ(colour.bmWidth, size);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+    // The icon group itself: exactly the three images.
+    HRSRC group = FindResourceW(Self(), MAKEINTRESOURCEW(IDI_PROGRAM), MAKEINTRESOURCEW(14));
+    ASSERT_NE(group, nullptr);
+    const auto* header = static_cast<const WORD*>(LockResource(LoadResource(Self(), group)));
+    EXPECT_EQ(header[2], 3) << "images in the program icon";
+}
+
+}  // namespace
+}  // namespace deskhunt::win32

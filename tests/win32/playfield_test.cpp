@@ -1,0 +1,191 @@
+// The playfield as a real window (under wine on a test X server here):
+// its kind of window, the button and its keys, the label font, and the
+// rate of Timer1's ticks through the real message loop.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "forms/form1_events.h"
+#include "game/module1.h"
+#include "platform/win32/fonts.h"
+#include "platform/win32/playfield.h"
+#include "platform/win32/text.h"
+
+namespace deskhunt::win32 {
+namespace {
+
+// The whole program, started as WinMain starts it.
+struct Game {
+    Game() { playfield.Connect(events); module.Main(); }
+    Playfield playfield{GetModuleHandleW(nullptr)};
+    Module1 module{playfield};
+    Form1Events events{module, playfield};
+};
+
+// Posts one message from another thread after a delay, as a key press
+// arrives while the loop runs; `sent` gets the moment it was posted.
+std::thread PostLater(std::chrono::milliseconds delay, HWND target, UINT message, WPARAM wParam,
+                      std::chrono::steady_clock::time_point* sent = nullptr) {
+    return std::thread([=] {
+        std::this_thread::sleep_for(delay);
+        if (sent != nullptr) *sent = std::chrono::steady_clock::now();
+        PostMessageW(target, message, wParam, 0);
+    });
+}
+
+// Ticks run so far: the score drains one per tick from the ceiling.
+int TicksRun(const Game& game) { return kScoreCeiling - game.module.Score; }
+
+TEST(PlayfieldWindow, IsABorderlessToolWindowCoveringTheScreen) {
+    // No frame, title bar or system menu; no task-bar button; the whole
+    // primary screen from its top-left corner.
+    Game game;
+    HWND window = game.playfield.Window();
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(GetParent(window), nullptr);
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+    wchar_t caption[32]{};
+    GetWindowTextW(window, caption, 32);
+    EXPECT_STREQ(caption, L"Form1");
+}
+
+TEST(PlayfieldWindow, Command1IsAPushButtonWithTheFocus) {
+    // A real child window at its design place, showing the Cyrillic caption,
+    // holding the keyboard focus from the first show on.
+    Game game;
+    HWND button = game.playfield.Button();
+    ASSERT_NE(button, nullptr);
+    wchar_t className[16]{};
+    GetClassNameW(button, className, 16);
+    EXPECT_EQ(std::wstring(className).size(), 6u);
+    EXPECT_EQ(CompareStringOrdinal(className, -1, L"Button", -1, TRUE), CSTR_EQUAL);
+    EXPECT_EQ(GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+    wchar_t caption[64]{};
+    GetWindowTextW(button, caption, 64);
+    EXPECT_EQ(std::wstring(caption), Utf8ToWide(form1::kCommand1.caption));
+    RECT r{};
+    GetWindowRect(button, &r);
+    EXPECT_EQ(r.left, 8);
+    EXPECT_EQ(r.top, 8);
+    EXPECT_EQ(r.right - r.left, 105);
+    EXPECT_EQ(r.bottom - r.top, 25);
+    EXPECT_EQ(GetFocus(), button);
+}
+
+TEST(PlayfieldTimer, TicksSixtyFourTimesASecondUntilEscapeEndsTheRun) {
+    // The score drains one per tick: over four seconds of the real loop the
+    // drain gives the rate. Then Escape, sent to the playfield itself rather
+    // than to the button, ends the run with exit code 0 and no window left.
+    Game game;
+    game.module.Score = kScoreCeiling;
+    std::chrono::steady_clock::time_point pressed{};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread escape = PostLater(std::chrono::milliseconds(4000), game.playfield.Window(),
+                                   WM_KEYDOWN, VK_ESCAPE, &pressed);
+    const int exitCode = game.playfield.Run();
+    escape.join();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(game.playfield.Window(), nullptr);
+    // Up to the press: wine may take a while more to take the window down.
+    const double seconds = std::chrono::duration<double>(pressed - start).count();
+    const double rate = TicksRun(game) / seconds;
+    // Generous: a busy machine drops ticks, it never adds any.
+    EXPECT_GT(rate, 64 * 0.8) << TicksRun(game) << " ticks in " << seconds << " s";
+    EXPECT_LT(rate, 64 * 1.05) << TicksRun(game) << " ticks in " << seconds << " s";
+}
+
+// A key, where it is sent, and whether it presses Command1.
+struct KeyCase {
+    const char* what;
+    WPARAM key;
+    bool toButton;
+    bool ends;
+};
+
+class PlayfieldKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(PlayfieldKeys, PressCommand1OrNot) {
+    // The key comes after 0.3 s, an Escape after 1.8 s in any case; the
+    // ticks run tell which of the two ended it (about 19 or 115).
+    const KeyCase& c = GetParam();
+    Game game;
+    game.module.Score = kScoreCeiling;
+    HWND target = c.toButton ? game.playfield.Button() : game.playfield.Window();
+    std::thread key = PostLater(std::chrono::milliseconds(300), target, WM_KEYDOWN, c.key);
+    std::thread escape = PostLater(std::chrono::milliseconds(1800), game.playfield.Window(),
+                                   WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_EQ(game.playfield.Run(), 0);
+    key.join();
+    escape.join();
+    const int midway = 64 * 1050 / 1000;
+    if (c.ends)
+        EXPECT_LT(TicksRun(game), midway) << c.what << " should have ended the run";
+    else
+        EXPECT_GT(TicksRun(game), midway) << c.what << " should not have ended the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PlayfieldKeys,
+    ::testing::Values(KeyCase{"Escape on the button", VK_ESCAPE, true, true},
+                      KeyCase{"Enter on the focused button", VK_RETURN, true, true},
+                      KeyCase{"Enter elsewhere", VK_RETURN, false, false},
+                      KeyCase{"a letter", 'A', true, false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// The Cyrillic text the playfield shows, in one string.
+constexpr wchar_t kCyrillic[] = L"\u0412\u044b\u0445\u043e\u0434 \u041d\u0430\u0432\u0435\u0434\u0438";
+
+bool HasEveryGlyph(HFONT font, const wchar_t* text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    WORD glyphs[32]{};
+    const int length = lstrlenW(text);
+    const DWORD done = GetGlyphIndicesW(dc, text, length, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    if (done != DWORD(length)) return false;
+    for (int i = 0; i < length; ++i)
+        if (glyphs[i] == 0xFFFF) return false;
+    return true;
+}
+
+TEST(PlayfieldFonts, TheLabelFontIsCyrillicAndHasTheCaptionsLetters) {
+    // Created by name with character set 204: the face the mapper gives
+    // must be a Cyrillic one, not boxes.
+    FontHandle font = CreateLabelFont();
+    ASSERT_TRUE(font);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font.get());
+    EXPECT_EQ(GetTextCharset(dc), RUSSIAN_CHARSET);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    EXPECT_GE(metrics.tmWeight, FW_BOLD);
+    EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading, 13, 3) << "pixels";
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EXPECT_TRUE(HasEveryGlyph(font.get(), kCyrillic));
+}
+
+TEST(PlayfieldFonts, TheButtonFontHasTheCaptionsLetters) {
+    FontHandle font = CreateButtonFont();
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(HasEveryGlyph(font.get(), kCyrillic));
+}
+
+}  // namespace
+}  // namespace deskhunt::win32
