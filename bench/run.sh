@@ -36,8 +36,8 @@ for size in $sizes; do
         $(declare -f measure)
         root='$root' settle=$settle seconds=$seconds build='$build'
         measure deskhunt $starts '$game'
-        measure xpenguins 0 xpenguins -n 20 -m 16
-        measure xsnow 0 xsnow
+        measure xpenguins 0 /usr/bin/xpenguins -n 20 -m 16
+        measure xsnow 0 /usr/games/xsnow -hidemenu
     " | sed "s/^/$size /" >>"$results"
 done
 

@@ -1,0 +1,11 @@
+#!/bin/bash
+# Runs the benchmark once in its short form, to prove it works; its figures
+# are not judged.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(bench/run.sh --short)
+echo "$out"
+for row in deskhunt xpenguins xsnow; do
+    grep -q "| 1920x1080 | $row " <<<"$out" || { echo "test_bench: no figures for $row"; exit 1; }
+done
+grep -q BM_GameTick_median <<<"$out"
