@@ -1,0 +1,396 @@
+// The playfield as a user meets it, on a real X server with a known picture
+// on its desktop: what the screen shows, which control the pointer hits and
+// which cursor shows, the keys that end the game, the clock.
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+#include "forms/form1.h"
+#include "forms/form1_events.h"
+#include "game/module1.h"
+#include "platform/qt/cursor_file.h"
+#include "platform/qt/qt_platform.h"
+#include "tests/qt/x_display.h"
+
+using namespace deskhunt;
+using namespace deskhunt::qt;
+using deskhunt::test::XDisplay;
+
+namespace {
+
+// The whole game as main() puts it together, but with an End that only
+// takes note, so that the test goes on.
+struct Game {
+    bool ended = false;
+    QtPlatform platform{[this] { ended = true; }};
+    Module1 module{platform};
+    Form1Events events{module, platform};
+
+    Game() { platform.Connect(events); }
+    PlayfieldWindow& Form1() { return platform.Form1(); }
+
+    bool Start() {
+        module.Main();
+        return QTest::qWaitForWindowExposed(&Form1());
+    }
+    // Timer1 stops; the test steps the game by hand from here on.
+    void HoldClock() { Form1().Timer1().stop(); }
+    void Tick() {
+        events.Timer1_Timer();
+        Form1().FlushChanges();
+    }
+    // Puts icon i at a pixel position, alive or dead, as the game would.
+    void PlaceIcon(int i, QPoint pixels, bool alive = true) {
+        IconRow& row = module.IconTable[i];
+        row.X = pixels.x() * form1::kTwipsPerPixel;
+        row.Y = pixels.y() * form1::kTwipsPerPixel;
+        row.DX = alive ? 100 : 0;
+        row.DY = alive ? 100 : 300;
+        platform.SetLeft(Sprite::Image1, i, static_cast<float>(row.X));
+        platform.SetTop(Sprite::Image1, i, static_cast<float>(row.Y));
+        if (!alive) platform.SetPicture(Sprite::Image1, i, {Store::Image1, 0});
+    }
+    void PlaceBurst(QPoint pixels) {
+        platform.SetLeft(Sprite::Image2, 0, static_cast<float>(pixels.x() * form1::kTwipsPerPixel));
+        platform.SetTop(Sprite::Image2, 0, static_cast<float>(pixels.y() * form1::kTwipsPerPixel));
+    }
+    int Dead() const {
+        int dead = 0;
+        for (const IconRow& row : module.IconTable) dead += row.DX == 0 ? 1 : 0;
+        return dead;
+    }
+    QString Caption() {
+        for (const Element& e : Form1().Controls().FrontToBack())
+            if (e.design->name == "Label1") return e.caption;
+        return {};
+    }
+};
+
+qreal Ratio() { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
+
+QPoint ToDevice(QPoint logical) {
+    return QPoint(qRound(logical.x() * Ratio()), qRound(logical.y() * Ratio()));
+}
+
+QRect ToDevice(const QRect& r, int margin) {
+    const qreal k = Ratio();
+    return QRect(qFloor((r.x() - margin) * k), qFloor((r.y() - margin) * k),
+                 qCeil((r.width() + 2 * margin) * k), qCeil((r.height() + 2 * margin) * k));
+}
+
+void Xdotool(const QStringList& args) { QCOMPARE(QProcess::execute("xdotool", args), 0); }
+
+enum class Shape { LargeSight, SmallSight, Other };
+
+QString ShapeName(Shape s) {
+    switch (s) {
+        case Shape::LargeSight: return "large sight";
+        case Shape::SmallSight: return "small sight";
+        case Shape::Other: return "other";
+    }
+    return {};
+}
+
+// Lets QCOMPARE name the shapes when they differ.
+char* toString(Shape s) { return qstrdup(qPrintable(ShapeName(s))); }
+
+bool Same(const deskhunt::test::ShownCursor& shown, const CursorPicture& picture) {
+    return shown.hotSpot == picture.hotSpot &&
+           shown.image == picture.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+CursorPicture Sight(const QString& file) {
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    return *DecodeCursor(bytes, RichestCursorImage(ReadCursorDirectory(bytes)));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Shape)
+
+class PlayfieldTest : public QObject {
+    Q_OBJECT
+
+    XDisplay x_;
+    QImage desktop_;  // the screen before any playfield showed
+
+    Shape CursorShape() {
+        const auto shown = x_.Cursor();
+        if (Same(shown, Sight(":/assets/sight_large.cur"))) return Shape::LargeSight;
+        if (Same(shown, Sight(":/assets/sight_small.cur"))) return Shape::SmallSight;
+        return Shape::Other;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(x_.IsOpen());
+        qInfo("device pixel ratio %.2f", Ratio());
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        desktop_ = x_.Screen();
+        QVERIFY(!desktop_.isNull());
+        // A desktop picture with detail everywhere, or nothing below means much.
+        QVERIFY(desktop_.pixel(0, 0) != desktop_.pixel(1, 0) || desktop_.pixel(0, 0) != desktop_.pixel(0, 1));
+    }
+
+    void cleanup() {
+        // The pointer back to a neutral place between tests.
+        x_.MovePointer(ToDevice(QPoint(1, 700 / Ratio())));
+    }
+
+    // Before the copy the surface has the button-face colour; after it, the
+    // desktop, device pixel for device pixel.
+    void surfaceHoldsTheButtonFaceThenTheDesktop() {
+        Game game;
+        game.platform.SetFormSize(static_cast<float>(game.platform.ScreenWidthTwips()),
+                                  static_cast<float>(game.platform.ScreenHeightTwips()));
+        const QImage& before = game.Form1().Surface();
+        QCOMPARE(before.size(), desktop_.size());
+        QCOMPARE(QColor(before.pixel(10, 300)), game.Form1().palette().color(QPalette::Button));
+        game.platform.CopyDesktop();
+        QCOMPARE(game.Form1().Surface().convertToFormat(QImage::Format_RGB32), desktop_);
+    }
+
+    // Wherever no control lies, the playfield shows the desktop as it was,
+    // also where the sprites stood at first (no trail).
+    void playfieldShowsTheDesktopWhereNoControlLies() {
+        Game game;
+        QVERIFY(game.Start());
+        QTest::qWait(600);  // some 38 ticks: every sprite far from its design place
+        game.HoldClock();
+        QTest::qWait(100);
+        const QImage shown = x_.Screen();
+        QCOMPARE(shown.size(), desktop_.size());
+
+        QImage covered(shown.size(), QImage::Format_Mono);
+        covered.fill(0);
+        auto cover = [&](const QRect& device) {
+            const QRect r = device.intersected(covered.rect());
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) covered.setPixel(x, y, 1);
+        };
+        for (const Element& e : game.Form1().Controls().FrontToBack()) cover(ToDevice(e.Rect(), 1));
+        cover(ToDevice(game.Form1().Command1().geometry(), 1));
+
+        qint64 free = 0, differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (covered.pixelIndex(x, y)) continue;
+                ++free;
+                if (shown.pixel(x, y) != desktop_.pixel(x, y)) ++differing;
+            }
+        }
+        QVERIFY(free > shown.width() * shown.height() / 2);
+        QCOMPARE(differing, qint64{0});
+
+        // And the sprites really are drawn: most icons on screen differ
+        // from the desktop beneath them.
+        int drawn = 0, onScreen = 0;
+        for (int i = 0; i < form1::kIconCount; ++i) {
+            const QRect r = ToDevice(game.Form1().Controls().SpriteElement(Sprite::Image1, i).Rect(), 0);
+            if (!shown.rect().contains(r)) continue;
+            ++onScreen;
+            const QPoint middle = r.center();
+            int changed = 0;
+            for (int dy = -4; dy <= 4; ++dy)
+                for (int dx = -4; dx <= 4; ++dx)
+                    changed += shown.pixel(middle + QPoint(dx, dy)) != desktop_.pixel(middle + QPoint(dx, dy));
+            drawn += changed > 20 ? 1 : 0;
+        }
+        QVERIFY(onScreen > 0);
+        QVERIFY2(drawn * 2 > onScreen, qPrintable(QString("%1 of %2 icons drawn").arg(drawn).arg(onScreen)));
+        const QRect label = ToDevice(DesignRect(form1::kLabel2), 0);
+        QCOMPARE(QColor(shown.pixel(label.left() + 4, label.center().y())), QColor(Qt::black));
+    }
+
+    // No frame, no title, no task-bar button, the screen covered exactly.
+    void windowCoversTheScreenExactly() {
+        Game game;
+        QVERIFY(game.Start());
+        PlayfieldWindow& window = game.Form1();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(window.geometry(), screen);
+        QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+        QTRY_COMPARE(x_.OnScreen(window.winId()), QRect(QPoint(0, 0), ToDevice(screen, 0).size()));
+        QVERIFY(x_.NetWmState(window.winId()).contains("_NET_WM_STATE_SKIP_TASKBAR"));
+        QTRY_COMPARE(QApplication::focusWidget(), &window.Command1());
+        QCOMPARE(window.Command1().text(), QStringLiteral("Escape - Выход"));
+    }
+
+    void keysEndTheGame_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::newRow("Escape, pointer on the surface") << "Escape" << QPoint(900, 600);
+        QTest::newRow("Escape, pointer on Label2") << "Escape" << QPoint(400, 20);
+        QTest::newRow("Escape, pointer on Command1") << "Escape" << QPoint(50, 20);
+        QTest::newRow("Space") << "space" << QPoint(900, 600);
+        QTest::newRow("Enter") << "Return" << QPoint(900, 600);
+        QTest::newRow("Enter on the keypad") << "KP_Enter" << QPoint(900, 600);
+    }
+    void keysEndTheGame() {
+        QFETCH(QString, key);
+        QFETCH(QPoint, pointer);
+        Game game;
+        QVERIFY(game.Start());
+        QTRY_COMPARE(QApplication::focusWidget(), &game.Form1().Command1());
+        x_.MovePointer(ToDevice(pointer));
+        QTest::qWait(50);
+        QVERIFY(!game.ended);
+        Xdotool({"key", key});
+        QTRY_VERIFY(game.ended);
+        QVERIFY(!game.Form1().isVisible());  // Form1 was unloaded before End
+        QCOMPARE(game.Form1().Timer1().isActive(), false);
+    }
+
+    void keysThatDoNotEndTheGame() {
+        Game game;
+        QVERIFY(game.Start());
+        QTRY_COMPARE(QApplication::focusWidget(), &game.Form1().Command1());
+        Xdotool({"key", "a", "Tab", "x", "F1"});
+        QTest::qWait(200);
+        QVERIFY(!game.ended);
+        Xdotool({"key", "Escape"});
+        QTRY_VERIFY(game.ended);
+    }
+
+    void clicksDoNothing_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::newRow("the surface") << QPoint(900, 600);
+        QTest::newRow("Label1") << QPoint(130, 20);
+        QTest::newRow("Label2") << QPoint(400, 20);
+        QTest::newRow("an icon") << QPoint(410, 310);
+        QTest::newRow("the burst") << QPoint(630, 430);
+    }
+    void clicksDoNothing() {
+        QFETCH(QPoint, point);
+        Game game;
+        QVERIFY(game.Start());
+        game.HoldClock();
+        for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
+        game.PlaceIcon(5, {400, 300});
+        game.PlaceBurst({600, 400});
+        game.Form1().FlushChanges();
+        x_.MovePointer(ToDevice(point));
+        QTest::qWait(150);  // a move over the icon kills it; the click must add nothing
+        const int score = game.module.Score;
+        const int dead = game.Dead();
+        for (const char* button : {"1", "3", "2"}) {
+            Xdotool({"click", button});
+            QTest::qWait(100);
+        }
+        QVERIFY(!game.ended);
+        QVERIFY(game.Form1().isVisible());
+        QCOMPARE(game.module.Score, score);
+        QCOMPARE(game.Dead(), dead);
+    }
+
+    // The front-most control under the real pointer takes its moves and its
+    // shape: the table of Form1's stacking, seen through the X server.
+    void pointerOverStackedControls_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<int>("killed");  // the icon that dies, -1 for none
+        QTest::addColumn<Shape>("shape");
+        // A kill puts the burst over the dead icon at once, and the burst shows
+        // the window's pointer; once it has gone the small sight shows.
+        QTest::newRow("icon, transparent top-left corner") << QPoint(400, 300) << 5 << Shape::LargeSight;
+        QTest::newRow("icon, bottom-right corner") << QPoint(431, 331) << 5 << Shape::LargeSight;
+        QTest::newRow("just beside an icon") << QPoint(432, 332) << -1 << Shape::LargeSight;
+        QTest::newRow("two icons: the higher index") << QPoint(520, 310) << 12 << Shape::LargeSight;
+        QTest::newRow("two icons: the lower where alone") << QPoint(505, 310) << 7 << Shape::LargeSight;
+        QTest::newRow("icon behind Label1") << QPoint(160, 20) << -1 << Shape::LargeSight;
+        QTest::newRow("icon behind Label2") << QPoint(310, 20) << -1 << Shape::LargeSight;
+        QTest::newRow("icon behind the burst") << QPoint(630, 430) << -1 << Shape::LargeSight;
+        QTest::newRow("icon behind Command1") << QPoint(30, 20) << -1 << Shape::Other;
+        QTest::newRow("a falling icon") << QPoint(710, 310) << -1 << Shape::SmallSight;
+        QTest::newRow("the bare surface") << QPoint(900, 600) << -1 << Shape::LargeSight;
+    }
+    void pointerOverStackedControls() {
+        QFETCH(QPoint, point);
+        QFETCH(int, killed);
+        QFETCH(Shape, shape);
+        Game game;
+        QVERIFY(game.Start());
+        game.HoldClock();
+        for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
+        const std::map<int, QPoint> places{{5, {400, 300}}, {7, {500, 300}}, {12, {516, 300}},
+                                           {3, {150, 10}},  {4, {300, 10}},  {6, {620, 420}},
+                                           {8, {20, 10}}};
+        for (const auto& [i, p] : places) game.PlaceIcon(i, p);
+        game.PlaceIcon(9, {700, 300}, false);
+        game.PlaceBurst({600, 400});
+        game.Form1().FlushChanges();
+        game.module.Score = 1000;
+        const int deadBefore = game.Dead();
+
+        x_.MovePointer(ToDevice(QPoint(1000, 650)));
+        QTRY_COMPARE(CursorShape(), Shape::LargeSight);
+        x_.MovePointer(ToDevice(point));
+        QTRY_COMPARE_WITH_TIMEOUT(CursorShape(), shape, 2000);
+        QTest::qWait(100);
+        if (killed >= 0) {
+            QCOMPARE(game.module.IconTable[killed].DX, 0);
+            QCOMPARE(game.Dead(), deadBefore + 1);
+            QCOMPARE(game.module.Score, 1015);
+            game.PlaceBurst({-67, -67});
+            game.Form1().FlushChanges();
+            QTRY_COMPARE(CursorShape(), Shape::SmallSight);
+        } else {
+            QCOMPARE(game.Dead(), deadBefore);
+            QCOMPARE(game.module.Score, 1000);
+        }
+    }
+
+    // The caption shows the score the ticks leave: drained by one a tick,
+    // fifteen more for a kill.
+    void scoreCaptionAfterTicksAndKills() {
+        Game game;
+        QVERIFY(game.Start());
+        game.HoldClock();
+        for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
+        game.PlaceIcon(5, {400, 300});
+        game.Form1().FlushChanges();
+        game.module.Score = 100;
+        for (int n = 0; n < 3; ++n) game.Tick();
+        QCOMPARE(game.Caption(), QStringLiteral("<  97 >"));
+        game.PlaceIcon(5, {400, 300});
+        game.Form1().FlushChanges();
+        x_.MovePointer(ToDevice(QPoint(410, 310)));
+        QTRY_COMPARE(game.module.Score, 112);
+        QCOMPARE(game.Caption(), QStringLiteral("<  97 >"));  // shown from the next tick on
+        game.Tick();
+        QCOMPARE(game.Caption(), QStringLiteral("<  111 >"));
+        game.module.Score = 0;
+        game.Tick();
+        QCOMPARE(game.Caption(), QStringLiteral("<  0 >"));
+    }
+
+    // 64 ticks a second as a long-run average; generous enough for a
+    // loaded machine, tight enough to tell 64 from 60 or 100.
+    void ticksArriveAtSixtyFourPerSecond() {
+        Game game;
+        game.module.Main();
+        QCOMPARE(game.Form1().TicksDelivered(), 0);  // none before Main returned
+        QCOMPARE(game.Caption(), QStringLiteral("< 30000 >"));
+        QVERIFY(QTest::qWaitForWindowExposed(&game.Form1()));
+        QTest::qWait(500);
+        using Clock = std::chrono::steady_clock;
+        const int first = game.Form1().TicksDelivered();
+        const auto start = Clock::now();
+        QTest::qWait(5000);
+        const int last = game.Form1().TicksDelivered();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double rate = (last - first) / seconds;
+        qInfo("%d ticks in %.3f s: %.2f per second", last - first, seconds, rate);
+        QVERIFY2(rate > 64 * 0.98 && rate < 64 * 1.02, qPrintable(QString::number(rate)));
+    }
+};
+
+QTEST_MAIN(PlayfieldTest)
+#include "playfield_test.moc"
