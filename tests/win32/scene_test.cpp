@@ -12,7 +12,8 @@ namespace {
 std::string NameOf(const Element* element) {
     if (element == nullptr) return "surface";
     std::string name(element->design->name);
-    if (element->design->index >= 0) name += "(" + std::to_string(element->design->index) + ")";
+    if (element->design->index >= 0)
+        name.append("(").append(std::to_string(element->design->index)).append(")");
     return name;
 }
 
