@@ -96,6 +96,7 @@ PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
                 connect(escape, &QShortcut::activated, command1_, &QPushButton::click);
             }
         } else if (c.kind == form1::Kind::Timer) {
+            clock_ = TickClock(TickClock::Clock::now(), TimerPeriod(c.intervalMs));
             timer1_.setSingleShot(true);
             timer1_.setTimerType(Qt::PreciseTimer);
             connect(&timer1_, &QTimer::timeout, this, &PlayfieldWindow::Timer1Fired);

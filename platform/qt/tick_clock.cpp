@@ -1,13 +1,16 @@
 #include "platform/qt/tick_clock.h"
 
+#include <algorithm>
+
 namespace deskhunt::qt {
 
-// 1/64 s is exactly 15625000 ns, so no rounding creeps in.
-constexpr std::int64_t kTickNanoseconds = 1'000'000'000 / kTicksPerSecond;
+std::chrono::nanoseconds TimerPeriod(int intervalMs) {
+    return std::max<std::chrono::nanoseconds>(std::chrono::milliseconds(intervalMs),
+                                              kSmallestTimerPeriod);
+}
 
 TickClock::Clock::time_point TickClock::DueAt(std::int64_t tick) const {
-    return origin_ + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::nanoseconds(tick * kTickNanoseconds));
+    return origin_ + std::chrono::duration_cast<Clock::duration>(period_ * tick);
 }
 
 void TickClock::TickDone(Clock::time_point now) {
@@ -15,7 +18,7 @@ void TickClock::TickDone(Clock::time_point now) {
     const auto behind = std::chrono::duration_cast<std::chrono::nanoseconds>(now - DueAt(next_));
     if (behind.count() < 0) return;
     // Ticks next_ .. next_ + dueNow - 1 are all due already.
-    const std::int64_t dueNow = behind.count() / kTickNanoseconds + 1;
+    const std::int64_t dueNow = behind / period_ + 1;
     if (dueNow > kMaxCatchUpTicks) next_ += dueNow - kMaxCatchUpTicks;
 }
 

@@ -1,7 +1,8 @@
 // When Timer1's ticks are due. Timer1 asks for 1 ms; the game was tuned for
 // a toolkit whose smallest timer period is the 1/64 s system clock, so its
 // speed is counted in ticks at 64 per second. Tick n is due at
-// origin + n / 64 s on a steady clock, so late wake-ups never add up to drift.
+// origin + n x period on a steady clock, so late wake-ups never add up to
+// drift.
 #ifndef DESKHUNT_PLATFORM_QT_TICK_CLOCK_H
 #define DESKHUNT_PLATFORM_QT_TICK_CLOCK_H
 
@@ -11,6 +12,11 @@
 namespace deskhunt::qt {
 
 constexpr int kTicksPerSecond = 64;
+// 1/64 s is exactly 15625000 ns, so no rounding creeps in.
+constexpr std::chrono::nanoseconds kSmallestTimerPeriod{1'000'000'000 / kTicksPerSecond};
+
+// The period a timer asking for `intervalMs` gets: never below the smallest.
+std::chrono::nanoseconds TimerPeriod(int intervalMs);
 // After a stall (a busy machine, a debugger) at most this many missed ticks
 // are made up one after another; older ones are dropped rather than played
 // as a long burst.
@@ -20,7 +26,9 @@ class TickClock {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit TickClock(Clock::time_point origin) : origin_(origin) {}
+    explicit TickClock(Clock::time_point origin,
+                       std::chrono::nanoseconds period = kSmallestTimerPeriod)
+        : origin_(origin), period_(period) {}
 
     // The deadline of the next tick.
     Clock::time_point NextDue() const { return DueAt(next_); }
@@ -35,6 +43,7 @@ private:
     Clock::time_point DueAt(std::int64_t tick) const;
 
     Clock::time_point origin_{};
+    std::chrono::nanoseconds period_ = kSmallestTimerPeriod;
     std::int64_t next_ = 1;  // the next tick's number, counted from origin_
 };
 

@@ -59,6 +59,24 @@ private slots:
         QCOMPARE(clock.NextDue(), t0 + 1s + 15625us);
     }
 
+    // Timer1's 1 ms is raised to the smallest period the game was tuned for.
+    void timerPeriodIsNeverBelowOneSixtyFourthSecond_data() {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<qint64>("periodNs");
+        QTest::newRow("Timer1's design interval") << form1::kTimer1.intervalMs << qint64{15625000};
+        QTest::newRow("zero") << 0 << qint64{15625000};
+        QTest::newRow("longer than the smallest") << 50 << qint64{50000000};
+    }
+    void timerPeriodIsNeverBelowOneSixtyFourthSecond() {
+        QFETCH(int, intervalMs);
+        QFETCH(qint64, periodNs);
+        QCOMPARE(TimerPeriod(intervalMs).count(), periodNs);
+        const TickClock::Clock::time_point t0{};
+        TickClock clock(t0, TimerPeriod(intervalMs));
+        for (int n = 0; n < 10; ++n) clock.TickDone(clock.NextDue());
+        QCOMPARE(clock.NextDue(), t0 + 11 * std::chrono::nanoseconds(periodNs));
+    }
+
     void waitIsRoundedUpToWholeMilliseconds_data() {
         QTest::addColumn<qint64>("beforeDueUs");
         QTest::addColumn<int>("milliseconds");
