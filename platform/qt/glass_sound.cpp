@@ -63,7 +63,6 @@ void GlassSound::Start(std::optional<PcmSound> sound) {
 
 void GlassSound::Finish() {
     if (!sink_) return;
-    // Not deleted from inside its own signal: handed to the event loop.
     sink_->disconnect(this);
     sink_->stop();
     // Not deleted inside its own signal; parented so that it goes with us

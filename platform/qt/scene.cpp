@@ -59,29 +59,28 @@ form1::Pointer Scene::PointerAt(QPoint point) const {
     return form1::kWindow.pointer;
 }
 
-Element& Scene::Mutable(Sprite sprite, int index) {
-    const int slot = sprite == Sprite::Image1 ? iconSlot_.at(index) : burstSlot_;
-    return elements_.at(slot);
+int Scene::Slot(Sprite sprite, int index) const {
+    return sprite == Sprite::Image1 ? iconSlot_.at(index) : burstSlot_;
 }
+
+Element& Scene::Mutable(Sprite sprite, int index) { return elements_.at(Slot(sprite, index)); }
 
 const Element& Scene::SpriteElement(Sprite sprite, int index) const {
-    return const_cast<Scene*>(this)->Mutable(sprite, index);
+    return elements_.at(Slot(sprite, index));
 }
-
-void Scene::Touch(Element& element) { element.changed = true; }
 
 void Scene::SetLeft(Sprite sprite, int index, double twips) {
     Element& e = Mutable(sprite, index);
     if (e.leftTwips == twips) return;
     e.leftTwips = twips;
-    Touch(e);
+    e.changed = true;
 }
 
 void Scene::SetTop(Sprite sprite, int index, double twips) {
     Element& e = Mutable(sprite, index);
     if (e.topTwips == twips) return;
     e.topTwips = twips;
-    Touch(e);
+    e.changed = true;
 }
 
 void Scene::SetPicture(Sprite sprite, int index, Picture picture) {
@@ -89,14 +88,14 @@ void Scene::SetPicture(Sprite sprite, int index, Picture picture) {
     const QPixmap* shared = &store_.Lookup(picture);
     if (e.picture == shared) return;
     e.picture = shared;
-    Touch(e);
+    e.changed = true;
 }
 
 void Scene::SetLabel1Caption(const QString& caption) {
     Element& e = elements_.at(label1Slot_);
     if (e.caption == caption) return;
     e.caption = caption;
-    Touch(e);
+    e.changed = true;
 }
 
 QRegion Scene::TakeDirtyRegion() {

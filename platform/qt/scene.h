@@ -65,8 +65,8 @@ public:
     QRegion TakeDirtyRegion();
 
 private:
+    int Slot(Sprite sprite, int index) const;
     Element& Mutable(Sprite sprite, int index);
-    void Touch(Element& element);
 
     const PictureStore& store_;
     QPixmap designIcon_{};
