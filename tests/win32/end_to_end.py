@@ -32,7 +32,6 @@ import subprocess
 import sys
 import threading
 import time
-import wave
 
 import numpy as np
 from PIL import Image
@@ -197,13 +196,34 @@ def sweep_moves(width, height):
     return moves
 
 
-def sound_level(path):
-    with wave.open(path, "rb") as w:
-        frames = w.readframes(w.getnframes())
-        if w.getsampwidth() != 2 or not frames:
-            return 0
-    samples = np.frombuffer(frames, dtype="<i2")
-    return int(np.abs(samples.astype(np.int32)).max()) if samples.size else 0
+class SoundListener:
+    """The loudest sample on the test sink while it listens. The samples are
+    read as they come, so none are lost in a buffer when it stops."""
+
+    def __init__(self):
+        self.peak = 0
+        self.proc = subprocess.Popen(
+            ["parec", "--raw", "--format=s16le", "--channels=1", "--rate=44100",
+             "--latency-msec=20", "-d", "t.monitor"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.thread = threading.Thread(target=self._read)
+        self.thread.start()
+
+    def _read(self):
+        while True:
+            chunk = self.proc.stdout.read(4410 * 2)
+            if not chunk:
+                return
+            samples = np.frombuffer(chunk[: len(chunk) // 2 * 2], dtype="<i2")
+            if samples.size:
+                self.peak = max(self.peak, int(np.abs(samples.astype(np.int32)).max()))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait()
+        self.thread.join()
+        return self.peak
 
 
 # -- the checks --------------------------------------------------------------
@@ -219,6 +239,9 @@ def main_run(args, screen, folder, scratch):
         return
     xdotool("mousemove", 60, 20)  # over the button: no icon is touched
 
+    # Listening from before the start: a monitor joined while the sink is
+    # idle sometimes hears nothing of a stream that starts later.
+    listener = SoundListener()
     game = Game(folder, os.path.join(scratch, "wine.log"))
     try:
         window = wait_for_window(screen, game)
@@ -261,6 +284,7 @@ def main_run(args, screen, folder, scratch):
         lives = sum(len(t.find(sp)) for t in live)
         check("live icons show on the copy", lives >= ICON_COUNT // 2, f"{lives} found whole")
         check("no dead icon before the pointer moved over one", not dead.find(sp))
+        check("no sound before the first kill", listener.peak == 0, f"peak {listener.peak}")
 
         time.sleep(1.5)
         later = screen.grab()
@@ -287,9 +311,6 @@ def main_run(args, screen, folder, scratch):
 
         # The sweep, with screen grabs and a sound recording alongside.
         baseline_label = screen.grab()[y:y + h, x:x + w]
-        recording = os.path.join(scratch, "sweep.wav")
-        parec = subprocess.Popen(["parec", "--latency-msec=20", "-d", "t.monitor", "--file-format=wav", recording],
-                                 stderr=subprocess.DEVNULL)
         seen = {"dead": 0, "score": False}
         stop = threading.Event()
 
@@ -313,12 +334,10 @@ def main_run(args, screen, folder, scratch):
         time.sleep(1.0)  # the last kill's sound, on its way to the recording
         stop.set()
         watcher.join()
-        parec.terminate()
-        parec.wait()
+        level = listener.stop()
         check("a pointer sweep kills icons: dead icons show", seen["dead"] > 0,
               f"up to {seen['dead']} dead icons in one grab")
         check("a kill changes the score label", seen["score"])
-        level = sound_level(recording) if os.path.exists(recording) else 0
         check("the glass sound plays", level > 1000, f"peak {level} of 32767")
 
         check("still running after the sweep", game.running())
@@ -329,6 +348,7 @@ def main_run(args, screen, folder, scratch):
               f"exit code {code}")
     finally:
         game.stop()
+        listener.stop()
         if desktop.poll() is None:
             desktop.terminate()
             desktop.wait()
