@@ -26,7 +26,7 @@ struct CursorEntry {
 std::vector<CursorEntry> ReadCursorDirectory(const QByteArray& bytes);
 
 struct CursorPicture {
-    QImage image;  // ARGB32, inverting pixels made opaque white
+    QImage image{};  // ARGB32, inverting pixels made opaque white
     QPoint hotSpot{};
 };
 

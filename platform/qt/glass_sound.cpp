@@ -1,6 +1,7 @@
 #include "platform/qt/glass_sound.h"
 
 #include <QAudioFormat>
+#include <QBuffer>
 #include <QMediaDevices>
 #include <QMetaObject>
 

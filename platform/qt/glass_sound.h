@@ -6,8 +6,6 @@
 #define DESKHUNT_PLATFORM_QT_GLASS_SOUND_H
 
 #include <QAudioSink>
-#include <QBuffer>
-#include <QByteArray>
 #include <QObject>
 #include <QThreadPool>
 
@@ -45,7 +43,7 @@ private:
     void Start(std::optional<PcmSound> sound);
     void Finish();
 
-    std::function<void()> fallback_;
+    std::function<void()> fallback_{};
     QThreadPool reader_{};
     bool busy_ = false;
     int accepted_ = 0;

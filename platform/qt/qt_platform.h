@@ -53,10 +53,10 @@ public:
 
 private:
     RandomSource random_{};
-    std::unique_ptr<PictureStore> form2_;
-    std::unique_ptr<PlayfieldWindow> form1_;
-    std::unique_ptr<GlassSound> sound_;
-    std::function<void()> end_;
+    std::unique_ptr<PictureStore> form2_{};
+    std::unique_ptr<PlayfieldWindow> form1_{};
+    std::unique_ptr<GlassSound> sound_{};
+    std::function<void()> end_{};
 };
 
 }  // namespace deskhunt::qt
