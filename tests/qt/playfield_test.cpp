@@ -86,12 +86,13 @@ QRect ToDevice(const QRect& r, int margin) {
 
 void Xdotool(const QStringList& args) { QCOMPARE(QProcess::execute("xdotool", args), 0); }
 
-enum class Shape { LargeSight, SmallSight, Other };
+enum class Shape { LargeSight, SmallSight, Arrow, Other };
 
 QString ShapeName(Shape s) {
     switch (s) {
         case Shape::LargeSight: return "large sight";
         case Shape::SmallSight: return "small sight";
+        case Shape::Arrow: return "arrow";
         case Shape::Other: return "other";
     }
     return {};
@@ -99,6 +100,10 @@ QString ShapeName(Shape s) {
 
 // Lets QCOMPARE name the shapes when they differ.
 char* toString(Shape s) { return qstrdup(qPrintable(ShapeName(s))); }
+
+bool Same(const deskhunt::test::ShownCursor& a, const deskhunt::test::ShownCursor& b) {
+    return a.hotSpot == b.hotSpot && a.image == b.image;
+}
 
 bool Same(const deskhunt::test::ShownCursor& shown, const CursorPicture& picture) {
     return shown.hotSpot == picture.hotSpot &&
@@ -121,11 +126,13 @@ class PlayfieldTest : public QObject {
 
     XDisplay x_;
     QImage desktop_;  // the screen before any playfield showed
+    deskhunt::test::ShownCursor arrow_{};  // the standard arrow as this display shows it
 
     Shape CursorShape() {
         const auto shown = x_.Cursor();
         if (Same(shown, Sight(":/assets/sight_large.cur"))) return Shape::LargeSight;
         if (Same(shown, Sight(":/assets/sight_small.cur"))) return Shape::SmallSight;
+        if (Same(shown, arrow_)) return Shape::Arrow;
         return Shape::Other;
     }
 
@@ -138,6 +145,18 @@ private slots:
         QVERIFY(!desktop_.isNull());
         // A desktop picture with detail everywhere, or nothing below means much.
         QVERIFY(desktop_.pixel(0, 0) != desktop_.pixel(1, 0) || desktop_.pixel(0, 0) != desktop_.pixel(0, 1));
+        // What the standard arrow looks like here: over a plain window that
+        // shows it, before any playfield is up.
+        QWidget plain;
+        plain.setCursor(Qt::ArrowCursor);
+        plain.setGeometry(200, 200, 100, 100);
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        x_.MovePointer(ToDevice(QPoint(250, 250)));
+        QTRY_VERIFY(plain.underMouse());
+        QTest::qWait(100);
+        arrow_ = x_.Cursor();
+        QVERIFY(!arrow_.image.isNull());
     }
 
     void cleanup() {
@@ -307,7 +326,8 @@ private slots:
         QTest::newRow("icon behind Label1") << QPoint(160, 20) << -1 << Shape::LargeSight;
         QTest::newRow("icon behind Label2") << QPoint(310, 20) << -1 << Shape::LargeSight;
         QTest::newRow("icon behind the burst") << QPoint(630, 430) << -1 << Shape::LargeSight;
-        QTest::newRow("icon behind Command1") << QPoint(30, 20) << -1 << Shape::Other;
+        QTest::newRow("icon behind Command1") << QPoint(30, 20) << -1 << Shape::Arrow;
+        QTest::newRow("Command1 on the bare surface") << QPoint(100, 25) << -1 << Shape::Arrow;
         QTest::newRow("a falling icon") << QPoint(710, 310) << -1 << Shape::SmallSight;
         QTest::newRow("the bare surface") << QPoint(900, 600) << -1 << Shape::LargeSight;
     }
