@@ -1,0 +1,82 @@
+#!/bin/bash
+# Smoke test of the Linux package: unpacks the .deb into a scratch root,
+# checks what it holds (the binary, Glass3.wav, the icons at 16, 32 and 48
+# px, a valid desktop entry and valid AppStream metainfo, the dependencies
+# worked out), then starts the installed game the way a desktop does: the
+# desktop entry's Exec in its Path. The game must show its window, run from
+# the folder that holds Glass3.wav, and end with exit code 0 on Escape.
+#
+#   tests/linux/package_smoke.sh PACKAGE.deb      (under with_display.sh)
+set -uo pipefail
+deb=$1
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(mktemp -d /tmp/deskhunt-root.XXXXXX)
+trap 'rm -rf "$root"' EXIT
+passed=0
+failed=0
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        echo "PASS $name"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $name"
+        failed=$((failed + 1))
+    fi
+}
+
+dpkg-deb -x "$deb" "$root" || { echo "FAIL cannot unpack $deb"; echo "0 passed, 1 failed"; exit 1; }
+share=$root/usr/share
+entry=$(ls "$share"/applications/*.desktop 2>/dev/null | head -1)
+metainfo=$(ls "$share"/metainfo/*.metainfo.xml 2>/dev/null | head -1)
+
+check "the binary is installed" test -x "$root/usr/bin/deskhunt"
+check "Glass3.wav is installed" test -s "$share/deskhunt/Glass3.wav"
+for size in 16 32 48; do
+    icon=$share/icons/hicolor/${size}x${size}/apps/deskhunt.png
+    check "the ${size} px theme icon is a ${size} x ${size} PNG" \
+        bash -c "file '$icon' | grep -q 'PNG image data, $size x $size'"
+done
+check "the desktop entry is valid" desktop-file-validate "$entry"
+check "the metainfo is valid for appstreamcli" appstreamcli validate --no-net "$metainfo"
+depends=$(dpkg-deb -f "$deb" Depends)
+check "the dependencies are worked out (Qt, libc)" \
+    bash -c "grep -q 'libqt6widgets6' <<<'$depends' && grep -q 'libc6' <<<'$depends'"
+
+key() { sed -n "s/^$1=//p" "$entry" | head -1; }
+exec_line=$(key Exec)
+path=$(key Path)
+check "the desktop entry's working directory holds Glass3.wav" test -s "$root$path/Glass3.wav"
+
+# Start it as the desktop would, with the scratch root standing in for /.
+command=$root/usr/bin/${exec_line%% *}
+(cd "$root$path" && exec "$command") >"$root/game.log" 2>&1 &
+pid=$!
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+done
+check "the installed game shows its playfield" test -n "$window"
+check "it runs in the folder that holds Glass3.wav" \
+    test "$(readlink /proc/$pid/cwd)" = "$(readlink -f "$root$path")"
+sleep 0.5
+xdotool key Escape
+code=
+for _ in $(seq 100); do
+    if ! kill -0 $pid 2>/dev/null; then
+        wait $pid
+        code=$?
+        break
+    fi
+    sleep 0.1
+done
+[ -z "$code" ] && kill $pid 2>/dev/null
+check "Escape ends it with exit code 0" test "$code" = 0
+[ $failed -gt 0 ] && cat "$root/game.log"
+
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
