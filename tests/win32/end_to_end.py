@@ -98,11 +98,20 @@ class Screen:
         reply = self.d.xfixes_get_cursor_image(self.root)
         return (reply.width, reply.height, reply.xhot, reply.yhot, tuple(reply.cursor_image))
 
-    def window_named(self, name):
-        for child in self.root.query_tree().children:
+    def window_named(self, name, parent=None, depth=0):
+        """A viewable window of that name: a child of the root, or deeper
+        where a window manager has framed it."""
+        parent = parent or self.root
+        for child in parent.query_tree().children:
             try:
-                if child.get_wm_name() == name and child.get_attributes().map_state == X.IsViewable:
+                if child.get_attributes().map_state != X.IsViewable:
+                    continue
+                if child.get_wm_name() == name:
                     return child
+                if depth < 2:
+                    found = self.window_named(name, child, depth + 1)
+                    if found is not None:
+                        return found
             except Exception:  # the window went away while we looked
                 continue
         return None
