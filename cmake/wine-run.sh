@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a Windows program under wine for CMake and CTest. Without a WINEPREFIX
-# of the caller's, a prefix beside this build (made on first use) keeps the
-# user's own ~/.wine untouched.
+# of the caller's, a prefix of its own in the temporary folder (made on first
+# use) keeps the user's own ~/.wine untouched.
 : "${WINEPREFIX:=${TMPDIR:-/tmp}/deskhunt-wine-$(id -u)}"
 : "${WINEDEBUG:=-all}"
 export WINEPREFIX WINEDEBUG
