@@ -41,14 +41,26 @@ run_gtest() {
     local program=$1
     tests/support/with_display.sh -- wine "$program" --gtest_brief=1
 }
+# Wine's desktop process outlives a program and stays on the X server it
+# started on; each X server of with_display.sh needs the prefix's own
+# processes ended first.
+end_wine() {
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    return 0
+}
+end_wine
 step "core tests (game_tests.exe)" run_gtest "$build/tests/game/game_tests.exe"
+end_wine
 step "Win32 front-end tests (win32_tests.exe)" run_gtest "$build/tests/win32/win32_tests.exe"
+end_wine
 
 # The known desktop picture comes from the tree's own X tool, built natively.
 if g++ -O2 -o "$tools/desktop_window" tests/support/desktop_window.cpp -lX11; then
     step "end to end under wine" tests/support/with_display.sh -- \
         tests/win32/end_to_end.py --exe "$exe" --sound Glass3.wav --assets assets \
         --desktop-tool "$tools/desktop_window" --shots "$build/screenshots"
+    end_wine
 else
     failed+=("desktop_window tool")
 fi
