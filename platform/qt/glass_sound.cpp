@@ -1,10 +1,12 @@
 #include "platform/qt/glass_sound.h"
 
+#include <QAudioDevice>
 #include <QAudioFormat>
 #include <QBuffer>
 #include <QMediaDevices>
 #include <QMetaObject>
 
+#include <cmath>
 #include <vector>
 
 namespace deskhunt::qt {
@@ -12,6 +14,8 @@ namespace deskhunt::qt {
 GlassSound::GlassSound(std::function<void()> fallback, QObject* parent)
     : QObject(parent), fallback_(std::move(fallback)) {
     reader_.setMaxThreadCount(1);
+    stuck_.setSingleShot(true);
+    connect(&stuck_, &QTimer::timeout, this, &GlassSound::Finish);
 }
 
 GlassSound::~GlassSound() {
@@ -26,32 +30,48 @@ void GlassSound::Play(const std::string& path) {
     busy_ = true;
     ++accepted_;
     reader_.start([this, path] {
+        std::optional<Decoded> decoded;
         std::vector<std::uint8_t> bytes;
-        std::optional<PcmSound> sound;
-        if (ReadSoundFile(path, kMaxSoundFileBytes, bytes) == SoundFileStatus::Read)
-            sound = DecodeWave(bytes);
+        if (ReadSoundFile(path, kMaxSoundFileBytes, bytes) == SoundFileStatus::Read) {
+            if (std::optional<PcmSound> sound = DecodeWave(bytes)) {
+                // Copied here, not on the user-interface thread: a long
+                // sound is megabytes.
+                decoded = Decoded{sound->sampleRate, sound->channels,
+                                  QByteArray(reinterpret_cast<const char*>(sound->samples.data()),
+                                             static_cast<qsizetype>(sound->samples.size() *
+                                                                    sizeof(std::int16_t))),
+                                  sound->Seconds()};
+            }
+        }
         QMetaObject::invokeMethod(
-            this, [this, sound = std::move(sound)]() mutable { Start(std::move(sound)); },
+            this, [this, decoded = std::move(decoded)]() mutable { Start(std::move(decoded)); },
             Qt::QueuedConnection);
     });
 }
 
-void GlassSound::Start(std::optional<PcmSound> sound) {
-    if (!sound || sound->samples.empty()) {
+void GlassSound::Start(std::optional<Decoded> sound) {
+    if (!sound || sound->samples.isEmpty()) {
         ++fallbacks_;
         if (fallback_) fallback_();
         busy_ = false;
         return;
     }
+    // No sound server or no output device: the game goes on without sound,
+    // and without Qt complaining on standard error at every kill.
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     QAudioFormat format;
     format.setSampleRate(sound->sampleRate);
     format.setChannelCount(sound->channels);
     format.setSampleFormat(QAudioFormat::Int16);
-    sink_ = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
+    if (device.isNull() || !device.isFormatSupported(format)) {
+        ++unplayed_;
+        busy_ = false;
+        return;
+    }
+    sink_ = std::make_unique<QAudioSink>(device, format);
     // The samples go with the sink, which may outlive this request a little.
     auto* buffer = new QBuffer(sink_.get());
-    buffer->setData(reinterpret_cast<const char*>(sound->samples.data()),
-                    static_cast<qsizetype>(sound->samples.size() * sizeof(std::int16_t)));
+    buffer->setData(sound->samples);
     buffer->open(QIODevice::ReadOnly);
     connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
         // Idle: every sample has been handed over; Stopped: the device failed.
@@ -59,10 +79,15 @@ void GlassSound::Start(std::optional<PcmSound> sound) {
     });
     ++started_;
     sink_->start(buffer);
-    if (sink_ && sink_->state() == QAudio::StoppedState) Finish();
+    if (sink_ && sink_->state() == QAudio::StoppedState) {
+        Finish();
+        return;
+    }
+    stuck_.start(static_cast<int>(std::ceil(sound->seconds * 1000.0)) + kStuckSoundGraceMs);
 }
 
 void GlassSound::Finish() {
+    stuck_.stop();
     if (!sink_) return;
     sink_->disconnect(this);
     sink_->stop();

@@ -6,8 +6,10 @@
 #define DESKHUNT_PLATFORM_QT_GLASS_SOUND_H
 
 #include <QAudioSink>
+#include <QByteArray>
 #include <QObject>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -20,6 +22,9 @@ namespace deskhunt::qt {
 
 // A longer file is cut here rather than read whole.
 constexpr std::size_t kMaxSoundFileBytes = 16u << 20;
+// A sound server that stops taking samples must not keep every later sound
+// refused: a sound is given up this long after it should have ended.
+constexpr int kStuckSoundGraceMs = 2000;
 
 class GlassSound : public QObject {
 public:
@@ -34,13 +39,24 @@ public:
 
     // True from an accepted request until its sound has finished.
     bool Busy() const { return busy_; }
-    // Requests accepted and sounds actually started, since construction.
+    // Requests accepted and sounds actually started, since construction;
+    // default sounds given for files with no sound; sounds that had no
+    // device to play on.
     int Accepted() const { return accepted_; }
     int Started() const { return started_; }
     int Fallbacks() const { return fallbacks_; }
+    int Unplayed() const { return unplayed_; }
 
 private:
-    void Start(std::optional<PcmSound> sound);
+    // The samples, decoded on the reader thread and ready to hand to a sink.
+    struct Decoded {
+        int sampleRate = 0;
+        int channels = 0;
+        QByteArray samples{};  // 16-bit, interleaved
+        double seconds = 0;
+    };
+
+    void Start(std::optional<Decoded> sound);
     void Finish();
 
     std::function<void()> fallback_{};
@@ -49,7 +65,9 @@ private:
     int accepted_ = 0;
     int started_ = 0;
     int fallbacks_ = 0;
+    int unplayed_ = 0;
     std::unique_ptr<QAudioSink> sink_{};
+    QTimer stuck_{};
 };
 
 }  // namespace deskhunt::qt

@@ -5,12 +5,53 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace deskhunt::qt {
 
 void QuitEventLoop() { QCoreApplication::exit(0); }
+
+namespace {
+
+std::string_view Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string_view(value) : std::string_view();
+}
+
+// Qt tries the plugins QT_QPA_PLATFORM lists, separated by ';', in turn;
+// left unset it takes X11 unless the session is a Wayland one.
+bool QtWillUseX11() {
+    const std::string_view platforms = Env("QT_QPA_PLATFORM");
+    if (platforms.empty())
+        return !(Env("XDG_SESSION_TYPE") == "wayland" && !Env("WAYLAND_DISPLAY").empty());
+    std::size_t start = 0;
+    while (start <= platforms.size()) {
+        const std::size_t end = std::min(platforms.find(';', start), platforms.size());
+        const std::string_view one = platforms.substr(start, end - start);
+        // "xcb:option=value" passes options to the plugin.
+        if (!one.empty() && one.substr(0, one.find(':')) != "xcb") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> DisplayProblem() {
+    if (!QtWillUseX11()) return std::nullopt;
+    const std::string_view display = Env("DISPLAY");
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);  // also frees a connection that failed
+    if (error == 0) return std::nullopt;
+    if (display.empty()) return "deskhunt: cannot open the display: DISPLAY is not set";
+    return "deskhunt: cannot open the display \"" + std::string(display) + "\"";
+}
 
 QtPlatform::QtPlatform(std::function<void()> end)
     : form2_(std::make_unique<PictureStore>()),

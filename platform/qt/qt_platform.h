@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "forms/form1_events.h"
 #include "platform/platform.h"
@@ -18,6 +20,13 @@ namespace deskhunt::qt {
 
 // Ends the event loop with exit code 0; main() returns at once.
 void QuitEventLoop();
+
+// Qt's X11 plugin aborts the process when it cannot reach the X server. So
+// before QApplication exists: if Qt is going to use X11 (QT_QPA_PLATFORM
+// unset outside a Wayland session, or naming only xcb) and the server named
+// by DISPLAY cannot be connected to, the line to tell the user; otherwise
+// nothing, and Qt goes on as usual.
+std::optional<std::string> DisplayProblem();
 
 class QtPlatform : public Platform {
 public:
