@@ -25,7 +25,7 @@ tools=$(mktemp -d /tmp/deskhunt-tools.XXXXXX)
 wineboot -i >/dev/null 2>&1 || { echo "test_win32: wineboot failed"; exit 1; }
 
 # The game and the test programs; the rest of the tree's tests are for Linux.
-targets=(deskhunt game_tests win32_tests)
+targets=(deskhunt game_tests platform_tests win32_tests)
 cmake --preset mingw >"$tools/configure.log" 2>&1 || { cat "$tools/configure.log"; exit 1; }
 if ! cmake --build "$build" -j"$jobs" --target "${targets[@]}"; then
     echo "test_win32: the Windows build failed"
@@ -51,6 +51,8 @@ end_wine() {
 }
 end_wine
 step "core tests (game_tests.exe)" run_gtest "$build/tests/game/game_tests.exe"
+end_wine
+step "wave reader tests (platform_tests.exe)" run_gtest "$build/tests/platform/platform_tests.exe"
 end_wine
 step "Win32 front-end tests (win32_tests.exe)" run_gtest "$build/tests/win32/win32_tests.exe"
 end_wine

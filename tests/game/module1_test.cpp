@@ -401,7 +401,7 @@ TEST(HitTest, KillsAnAliveIcon) {
     EXPECT_EQ(m.BurstStep, 1);
     ASSERT_EQ(p.calls.size(), 4u);
     EXPECT_EQ(p.calls[0].what, "Sound");
-    EXPECT_EQ(p.calls[0].text, "/home/player/Glass3.wav");
+    EXPECT_EQ(p.calls[0].text, std::string("/home/player") + kPathSeparator + "Glass3.wav");
     EXPECT_EQ(p.calls[1].what, "Picture");
     EXPECT_EQ(p.calls[1].index, 7);
     EXPECT_EQ(p.calls[1].picture, (Picture{Store::Image1, 0}));

@@ -2,8 +2,9 @@
 // crash, and reading never waits on what the path names.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+
+// A fresh name for a scratch folder, so parallel runs do not meet.
+std::string UniqueName(const char* stem) {
+    return std::string(stem) + std::to_string(std::random_device{}());
+}
 
 void Put16(Bytes& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v));
@@ -202,6 +208,7 @@ TEST(DecodeWaveTest, RandomMutationsNeverCrash) {
     }
 }
 
+#ifndef _WIN32
 // Files written by sox in other encodings decode to what sox itself
 // decodes them to, sample for sample (ADPCM within rounding).
 struct SoxCase {
@@ -219,7 +226,7 @@ Bytes ReadAll(const fs::path& path) {
 
 TEST_P(SoxEncodingTest, DecodesLikeSox) {
     const SoxCase& c = GetParam();
-    const fs::path dir = fs::temp_directory_path() / ("deskhunt-sox-" + std::to_string(getpid()));
+    const fs::path dir = fs::temp_directory_path() / UniqueName("deskhunt-sox-");
     fs::create_directories(dir);
     const fs::path encoded = dir / (std::string(c.name) + ".wav");
     const fs::path reference = dir / (std::string(c.name) + "-ref.wav");
@@ -257,10 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SoxCase{"MsAdpcmStereo", "-r 44100 -c 2 -e ms-adpcm", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#endif
+
 class ReadSoundFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("deskhunt-read-" + std::to_string(getpid()));
+        dir_ = fs::temp_directory_path() / UniqueName("deskhunt-read-");
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -285,6 +294,7 @@ TEST_F(ReadSoundFileTest, EmptyFileReadsAsNoBytes) {
     EXPECT_TRUE(out.empty());
 }
 
+#ifndef _WIN32
 TEST_F(ReadSoundFileTest, MissingFileAndLinkLoopAreMissing) {
     fs::create_symlink(Path("loop2"), Path("loop1"));
     fs::create_symlink(Path("loop1"), Path("loop2"));
@@ -305,6 +315,7 @@ TEST_F(ReadSoundFileTest, DirectoryAndPipeAreRefusedAtOnce) {
     EXPECT_EQ(ReadSoundFile("/dev/zero", 4096, out), SoundFileStatus::NotAFile);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
+#endif
 
 }  // namespace
 }  // namespace deskhunt
