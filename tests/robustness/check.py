@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""Judges what the robustness runs saw.
+
+  check.py copy DESKTOP.png SHOT.png RATIO
+      The playfield shows the desktop pixel for pixel: every pixel that
+      differs lies in the row of controls along the top or where the icons
+      and the burst can be. Prints the differing pixels outside the top row.
+  check.py icons TABLE.log [--edges] [--max-unseen S] [--min-kills N]
+      From the probe's IconTable lines: how long each icon stayed out of
+      sight, how often each was killed and reborn, and (--edges) whether
+      icons went out past each edge and came back.
+"""
+import argparse
+import sys
+
+from PIL import Image, ImageChops
+
+TWIPS = 15
+ICON = 32        # icon sprite, logical pixels
+BURST = 64
+TOP_ROW = 40     # the button and the labels, 8 px from the top, 25 px high
+
+
+def copy(desktop_path, shot_path, ratio):
+    desktop = Image.open(desktop_path).convert("RGB")
+    shot = Image.open(shot_path).convert("RGB")
+    if desktop.size != shot.size:
+        print(f"sizes differ: {desktop.size} {shot.size}")
+        return 1
+    w, h = desktop.size
+    top = int(TOP_ROW * ratio)
+    diff = ImageChops.difference(desktop.crop((0, top, w, h)), shot.crop((0, top, w, h)))
+    mask = diff.convert("L").point(lambda v: 255 if v else 0)
+    differing = mask.histogram()[255]
+    allowed = int((20 * ICON * ICON + BURST * BURST) * ratio * ratio * 1.1)
+    print(f"{differing} pixels differ below the top row (sprites allow {allowed})")
+    return 0 if differing <= allowed else 1
+
+
+def icons(path, edges, max_unseen, min_kills):
+    rows = []
+    with open(path) as f:
+        for line in f:
+            v = line.split()
+            if len(v) != 3 + 80:
+                continue  # the last line may be cut short
+            rows.append((int(v[0]) / 1000.0, int(v[1]), int(v[2]),
+                         [tuple(int(x) for x in v[3 + 4 * i:7 + 4 * i]) for i in range(20)]))
+    if len(rows) < 10:
+        print(f"only {len(rows)} samples")
+        return 1
+    failures = 0
+    w, h = rows[0][1], rows[0][2]
+    worst_unseen = 0.0
+    kills = [0] * 20
+    rebirths = [0] * 20
+    beyond = {"left": 0, "right": 0, "top": 0, "bottom": 0}
+    back = dict(beyond)
+    for i in range(20):
+        unseen_since = None
+        was_alive = None
+        out = None  # the edge this alive icon is beyond, if any
+        for t, _, _, table in rows:
+            x, y, dx, _ = table[i]
+            px, py = x / TWIPS, y / TWIPS
+            seen = px < w and py < h and px + ICON > 0 and py + ICON > 0
+            if seen:
+                unseen_since = None
+            elif unseen_since is None:
+                unseen_since = t
+            else:
+                worst_unseen = max(worst_unseen, t - unseen_since)
+            alive = dx != 0
+            if was_alive is not None and alive != was_alive:
+                if alive:
+                    rebirths[i] += 1
+                else:
+                    kills[i] += 1
+                out = None
+            was_alive = alive
+            if not alive:
+                continue
+            edge = ("left" if px < 0 else "right" if px + ICON > w else
+                    "top" if py < 0 else "bottom" if py + ICON > h else None)
+            if edge:
+                if out != edge:
+                    beyond[edge] += 1
+                out = edge
+            elif out:
+                back[out] += 1
+                out = None
+    span = rows[-1][0] - rows[0][0]
+    print(f"{len(rows)} samples over {span:.1f} s of a {w}x{h} screen; "
+          f"longest out of sight {worst_unseen:.2f} s")
+    print(f"kills per icon {kills}, rebirths {rebirths}")
+    print(f"out past an edge {beyond}, back from it {back}")
+    if max_unseen is not None and worst_unseen > max_unseen:
+        print(f"FAIL: an icon stayed out of sight {worst_unseen:.2f} s")
+        failures += 1
+    if min_kills is not None and min(min(kills), min(rebirths)) < min_kills:
+        print(f"FAIL: some icon was killed or reborn fewer than {min_kills} times")
+        failures += 1
+    if edges:
+        missing = [e for e in back if back[e] == 0]
+        if missing:
+            print(f"FAIL: no icon came back from the {', '.join(missing)} edge")
+            failures += 1
+    return 1 if failures else 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    sub = parser.add_subparsers(dest="command", required=True)
+    c = sub.add_parser("copy")
+    c.add_argument("desktop")
+    c.add_argument("shot")
+    c.add_argument("ratio", type=float)
+    i = sub.add_parser("icons")
+    i.add_argument("log")
+    i.add_argument("--edges", action="store_true")
+    i.add_argument("--max-unseen", type=float)
+    i.add_argument("--min-kills", type=int)
+    a = parser.parse_args()
+    if a.command == "copy":
+        sys.exit(copy(a.desktop, a.shot, a.ratio))
+    sys.exit(icons(a.log, a.edges, a.max_unseen, a.min_kills))
+
+
+if __name__ == "__main__":
+    main()

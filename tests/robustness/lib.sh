@@ -1,0 +1,62 @@
+# Shared by the robustness checks; sourced, not run. Needs the X server and
+# sound server of tests/support/with_display.sh.
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# wait_for_playfield PID: until the playfield shows (0), or the process is
+# gone or 10 s have passed (1).
+wait_for_playfield() {
+    local pid=$1
+    for _ in $(seq 200); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        xdotool search --onlyvisible --name '^Form1$' >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# storm W H: moves the pointer over the screen below the top row, about a
+# thousand times a second, until killed.
+storm() {
+    local w=$1 h=$2 x y moves=()
+    while :; do
+        for y in $(seq 44 24 $((h - 8))); do
+            for x in $(seq 4 24 $((w - 4))); do
+                moves+=(mousemove "$x" "$y")
+                if [ ${#moves[@]} -ge 150 ]; then
+                    xdotool "${moves[@]}" 2>/dev/null
+                    moves=()
+                    sleep 0.04
+                fi
+            done
+        done
+    done
+}
+
+# escape_ends PID WHAT: presses Escape and checks that the process ends
+# with exit code 0 within a second.
+escape_ends() {
+    local pid=$1 what=$2 start status elapsed
+    start=$(now_ms)
+    xdotool key Escape
+    for _ in $(seq 300); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.01
+    done
+    elapsed=$(( $(now_ms) - start ))
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$what: still running ${elapsed} ms after Escape"
+        kill -9 "$pid"
+    fi
+    wait "$pid"
+    status=$?
+    [ "$elapsed" -le 1000 ] && pass "$what: ended ${elapsed} ms after Escape" ||
+        fail "$what: ended only ${elapsed} ms after Escape"
+    [ "$status" = 0 ] && pass "$what: exit code 0" || fail "$what: exit code $status"
+}
+
+# rss_kb PID: resident memory now.
+rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null; }

@@ -1,0 +1,54 @@
+#!/bin/bash
+# Escape ends deskhunt within a second, whatever goes on: right after the
+# playfield shows, during a pointer storm over the icons, and while the
+# glass sound plays. Run under tests/support/with_display.sh.
+#
+#   quitting.sh DESKHUNT SOURCE_DIR
+set -u
+deskhunt=$1
+source_dir=$2
+. "$source_dir/tests/robustness/lib.sh"
+cd "${DESKHUNT_TEST_DIR:?run under with_display.sh}" || exit 1
+read -r w h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+
+# A sound of five seconds, so that one surely plays when Escape comes.
+sox -n -r 44100 -c 1 -b 16 Glass3.wav synth 5 sine 440 gain -3
+
+"$deskhunt" 2>right-away.log &
+game=$!
+wait_for_playfield "$game" || fail "the playfield never showed"
+escape_ends "$game" "right after start-up"
+
+"$deskhunt" 2>storm.log &
+game=$!
+wait_for_playfield "$game" || fail "the playfield never showed"
+storm "$w" "$h" &
+stormer=$!
+sleep 2
+escape_ends "$game" "during a pointer storm"
+kill "$stormer"; wait "$stormer" 2>/dev/null
+
+parec -d t.monitor --file-format=wav sound.wav &
+recorder=$!
+sleep 2  # parec takes a moment to deliver samples
+"$deskhunt" 2>sound.log &
+game=$!
+wait_for_playfield "$game" || fail "the playfield never showed"
+sleep 0.5  # the window takes pointer moves once it is mapped and exposed
+moves=()
+for y in $(seq 44 16 $((h - 8))); do
+    for x in $(seq 4 16 $((w - 4))); do moves+=(mousemove "$x" "$y"); done
+done
+xdotool "${moves[@]}"
+sleep 1
+escape_ends "$game" "while the glass sound plays"
+sleep 0.3
+kill "$recorder"; wait "$recorder" 2>/dev/null
+peak=$("$source_dir/tests/e2e/screen_check.py" peak sound.wav)
+awk -v p="$peak" 'BEGIN { exit !(p >= 0.02) }' && pass "the sound was playing (peak $peak)" ||
+    fail "no sound was playing (peak $peak)"
+
+for log in right-away.log storm.log sound.log; do
+    [ -s "$log" ] && { echo "--- $log:"; cat "$log"; }
+done
+exit $((failures > 0))
