@@ -10,7 +10,9 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/qt/cursor_file.h"
 #include "platform/qt/x11_window.h"
@@ -34,6 +36,37 @@ QRect DeviceRect(const QRect& logical, qreal ratio) {
     const int right = static_cast<int>(std::ceil((logical.x() + logical.width()) * ratio));
     const int bottom = static_cast<int>(std::ceil((logical.y() + logical.height()) * ratio));
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// Qt's own premultiplied source-over for one channel pair, so that the
+// direct path gives the very pixels QPainter gives.
+inline std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u);
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// Premultiplied ARGB32 over xRGB32, row by row.
+void Blend(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h) {
+    for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t s = src[x];
+            const std::uint32_t a = s >> 24;
+            if (a == 0xff)
+                dst[x] = s;
+            else if (a != 0)
+                dst[x] = s + ByteMul(dst[x], 255 - a);
+        }
+    }
+}
+
+void Copy(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h) {
+    for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride)
+        std::memcpy(dst, src, static_cast<std::size_t>(w) * 4);
 }
 
 }  // namespace
@@ -113,6 +146,7 @@ void PlayfieldWindow::SetFormSize(double widthTwips, double heightTwips) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     const QSize device = DeviceRect(QRect(QPoint(0, 0), size), ratio).size();
+    if (layer_) layer_->SetGeometry(device, DeviceHole());
     if (surface_.size() == device) return;
     QImage grown(device, QImage::Format_RGB32);
     grown.fill(palette().color(QPalette::Button));
@@ -142,6 +176,13 @@ void PlayfieldWindow::ShowPlayfield() {
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
     if (!isVisible()) KeepOutOfTaskbar(*this);
+    if (!layer_) {
+        layer_ = X11Layer::Create(*this, surface_.size(), DeviceHole(),
+                                  [this](const QRegion& device) {
+                                      for (const QRect& r : device) SendToLayer(r);
+                                      layer_->Flush();
+                                  });
+    }
     show();
     raise();
     // Without a window manager nothing else gives a frameless window the
@@ -174,8 +215,25 @@ void PlayfieldWindow::Command1Clicked() {
 }
 
 void PlayfieldWindow::FlushChanges() {
-    const QRegion dirty = scene_.TakeDirtyRegion().intersected(rect());
-    if (!dirty.isEmpty() && isVisible()) repaint(dirty);
+    if (layer_) {
+        scene_.TakeDirtyRects(dirty_);
+        if (isVisible() && !dirty_.empty()) {
+            const qreal ratio = devicePixelRatioF();
+            const QRect button = command1_ ? command1_->geometry().adjusted(-1, -1, 1, 1) : QRect();
+            for (const QRect& r : dirty_) {
+                const QRect shown = r.intersected(rect());
+                if (shown.isEmpty()) continue;
+                SendToLayer(DeviceRect(shown, ratio).intersected(surface_.rect()));
+                // Behind the button's hole Qt paints, as seldom as a sprite
+                // passes there.
+                if (shown.intersects(button)) update(shown.intersected(button));
+            }
+            layer_->Flush();
+        }
+    } else {
+        const QRegion dirty = scene_.TakeDirtyRegion().intersected(rect());
+        if (!dirty.isEmpty() && isVisible()) repaint(dirty);
+    }
     // Sprites may have moved under a still pointer.
     if (pointer_) ShowPointerAt(*pointer_);
 }
@@ -259,9 +317,7 @@ void PlayfieldWindow::DrawLabel(QPainter& painter, const Element& label) const {
     painter.drawText(inside, static_cast<int>(align) | Qt::TextSingleLine, label.caption);
 }
 
-void PlayfieldWindow::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    const QRegion& region = event->region();
+void PlayfieldWindow::PaintScene(QPainter& painter, const QRegion& region) const {
     const qreal ratio = devicePixelRatioF();
 
     // The desktop copy, device pixel for device pixel.
@@ -283,6 +339,101 @@ void PlayfieldWindow::paintEvent(QPaintEvent* event) {
         } else {
             DrawLabel(painter, *it);
         }
+    }
+}
+
+void PlayfieldWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    QRegion region = event->region();
+    // With the layer over it, only the button's hole of this window shows.
+    if (layer_ && command1_) region &= command1_->geometry().adjusted(-1, -1, 1, 1);
+    if (region.isEmpty()) return;
+    painter.setClipRegion(region);
+    PaintScene(painter, region);
+}
+
+QRect PlayfieldWindow::DeviceHole() const {
+    if (!command1_) return {};
+    return DeviceRect(command1_->geometry(), devicePixelRatioF());
+}
+
+void PlayfieldWindow::SendToLayer(const QRect& device) {
+    if (device.isEmpty()) return;
+    const int rows = std::max(1, layer_->MaxPixels() / device.width());
+    for (int top = device.top(); top <= device.bottom(); top += rows) {
+        const QRect strip(device.left(), top, device.width(), std::min(rows, device.bottom() + 1 - top));
+        ComposeStrip(strip, layer_->Begin(strip.size()));
+        layer_->Put(strip.topLeft());
+    }
+}
+
+const QImage& PlayfieldWindow::SpriteImage(const QPixmap& picture) {
+    auto it = sprites_.find(picture.cacheKey());
+    if (it == sprites_.end())
+        it = sprites_.emplace(picture.cacheKey(),
+                              picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied))
+                 .first;
+    return it->second;
+}
+
+const QImage& PlayfieldWindow::LabelImage(const Element& label) {
+    RenderedLabel& rendered = labels_[label.design];
+    const QRect r = label.Rect();
+    if (rendered.image.isNull() || rendered.caption != label.caption || rendered.image.size() != r.size()) {
+        rendered.caption = label.caption;
+        rendered.image = QImage(r.size(), QImage::Format_RGB32);
+        QPainter painter(&rendered.image);
+        painter.translate(-r.topLeft());
+        DrawLabel(painter, label);
+    }
+    return rendered.image;
+}
+
+void PlayfieldWindow::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
+    const qreal ratio = devicePixelRatioF();
+    const int w = device.width();
+    if (ratio != 1.0 || surface_.format() != QImage::Format_RGB32) {
+        // Fractional or scaled pixels: QPainter, exactly as Qt's own path.
+        QImage scratch(reinterpret_cast<uchar*>(pixels), w, device.height(), w * 4,
+                       QImage::Format_RGB32);
+        scratch.setDevicePixelRatio(ratio);
+        QPainter painter(&scratch);
+        painter.translate(-device.x() / ratio, -device.y() / ratio);
+        const QRect logical(QPoint(static_cast<int>(std::floor(device.x() / ratio)),
+                                   static_cast<int>(std::floor(device.y() / ratio))),
+                            QPoint(static_cast<int>(std::ceil((device.right() + 1) / ratio)),
+                                   static_cast<int>(std::ceil((device.bottom() + 1) / ratio))));
+        PaintScene(painter, QRegion(logical));
+        return;
+    }
+    // Device pixels are logical ones: plain copies and blends.
+    const auto* surface = reinterpret_cast<const std::uint32_t*>(surface_.constBits());
+    const int surfaceStride = static_cast<int>(surface_.bytesPerLine() / 4);
+    Copy(pixels, w, surface + device.y() * surfaceStride + device.x(), surfaceStride, w, device.height());
+    const std::vector<Element>& controls = scene_.FrontToBack();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+        const QRect r = it->Rect();
+        const QImage* image = nullptr;
+        QRect at;
+        if (it->IsImage()) {
+            if (!it->picture || it->picture->isNull()) continue;
+            at = QRect(r.topLeft(), it->picture->size());
+            if (!at.intersects(device)) continue;
+            image = &SpriteImage(*it->picture);
+        } else {
+            if (!r.intersects(device)) continue;
+            at = r;
+            image = &LabelImage(*it);
+        }
+        const QRect part = at.intersected(device);
+        const auto* src = reinterpret_cast<const std::uint32_t*>(image->constBits());
+        const int srcStride = static_cast<int>(image->bytesPerLine() / 4);
+        src += (part.y() - at.y()) * srcStride + (part.x() - at.x());
+        std::uint32_t* dst = pixels + (part.y() - device.y()) * w + (part.x() - device.x());
+        if (it->IsImage())
+            Blend(dst, w, src, srcStride, part.width(), part.height());
+        else
+            Copy(dst, w, src, srcStride, part.width(), part.height());
     }
 }
 

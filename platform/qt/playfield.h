@@ -3,6 +3,11 @@
 // screen's device resolution, draws the labels and sprites over it by hand in
 // the design's stacking order, and repaints only what changed, once per
 // event. The exit button is the one real child widget.
+//
+// On X11 the sprite layer does not go through Qt's backing store: what
+// changed is composed in small buffers and sent straight to a child window
+// (X11Layer) that covers everything but the button, which Qt still paints.
+// Elsewhere (Wayland, offscreen) the window paints itself through Qt.
 #ifndef DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 #define DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 
@@ -14,13 +19,17 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "forms/form1.h"
 #include "forms/form1_events.h"
 #include "platform/qt/picture_store.h"
 #include "platform/qt/scene.h"
 #include "platform/qt/tick_clock.h"
+#include "platform/qt/x11_layer.h"
 
 namespace deskhunt::qt {
 
@@ -64,6 +73,8 @@ public:
     void FlushChanges();
 
     const QImage& Surface() const { return surface_; }
+    // Whether the sprite layer goes straight to the X server.
+    bool DrawsDirectly() const { return layer_ != nullptr; }
     // Timer1 itself, so that a test can stop it and step the game by hand.
     QTimer& Timer1() { return timer1_; }
     int TicksDelivered() const { return ticks_; }
@@ -81,6 +92,14 @@ private:
     void Command1Clicked();
     void ShowPointerAt(QPoint point);
     void DrawLabel(QPainter& painter, const Element& label) const;
+    // The surface and the windowless controls within `region` (logical).
+    void PaintScene(QPainter& painter, const QRegion& region) const;
+    QRect DeviceHole() const;
+    // Composes one device rectangle and sends it to the layer, in strips.
+    void SendToLayer(const QRect& device);
+    void ComposeStrip(const QRect& device, std::uint32_t* pixels);
+    const QImage& SpriteImage(const QPixmap& picture);
+    const QImage& LabelImage(const Element& label);
     const QCursor& CursorFor(form1::Pointer pointer) const;
 
     Scene scene_;
@@ -96,6 +115,16 @@ private:
     std::optional<form1::Pointer> shownPointer_{};
     std::optional<QPoint> pointer_{};  // last known place of the pointer
     bool pressedOnSurface_ = false;
+
+    std::unique_ptr<X11Layer> layer_{};
+    std::vector<QRect> dirty_{};  // reused every event
+    // Premultiplied copies of the pictures the sprites show, by cache key.
+    std::map<qint64, QImage> sprites_{};
+    struct RenderedLabel {
+        QString caption{};
+        QImage image{};
+    };
+    std::map<const form1::Control*, RenderedLabel> labels_{};
 };
 
 }  // namespace deskhunt::qt

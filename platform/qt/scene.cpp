@@ -113,4 +113,34 @@ QRegion Scene::TakeDirtyRegion() {
     return dirty;
 }
 
+void Scene::TakeDirtyRects(std::vector<QRect>& dirty) {
+    dirty.clear();
+    auto add = [&dirty](QRect r) {
+        // Merging may make the new rectangle meet others: repeat until none.
+        for (std::size_t i = 0; i < dirty.size();) {
+            if (dirty[i].intersects(r)) {
+                r = r.united(dirty[i]);
+                dirty[i] = dirty.back();
+                dirty.pop_back();
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        dirty.push_back(r);
+    };
+    for (Element& e : elements_) {
+        if (!e.changed) continue;
+        const QRect now = e.Rect();
+        if (now.intersects(e.shown)) {
+            add(now.united(e.shown));
+        } else {
+            add(now);
+            add(e.shown);
+        }
+        e.shown = now;
+        e.changed = false;
+    }
+}
+
 }  // namespace deskhunt::qt

@@ -63,6 +63,10 @@ public:
     // changed control where it was and where it is now, merged into one
     // rectangle where the two overlap.
     QRegion TakeDirtyRegion();
+    // The same as rectangles, without QRegion's allocations: rectangles
+    // that overlap are merged into their bounding rectangle, so no pixel is
+    // composed twice. Fills `dirty` afresh.
+    void TakeDirtyRects(std::vector<QRect>& dirty);
 
 private:
     int Slot(Sprite sprite, int index) const;

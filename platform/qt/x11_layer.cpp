@@ -1,0 +1,278 @@
+#include "platform/qt/x11_layer.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shape.h>
+#include <xcb/shm.h>
+#include <xcb/xcbext.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace deskhunt::qt {
+namespace {
+
+// A put is split so that no request comes near the server's limit; small
+// requests also keep the buffer that Begin hands out small.
+constexpr int kMaxPixelsPerPut = 64 * 1024;
+// The shared ring: a tick's changes are some 100 KB, so it holds many ticks
+// and a fence is needed only every few of them.
+constexpr std::uint64_t kRingBytes = 4u << 20;
+constexpr int kMaxPixelsPerShmPut = static_cast<int>(kRingBytes / 4 / 4);
+
+template <typename Reply>
+struct Freed {
+    Reply* reply = nullptr;
+    ~Freed() { std::free(reply); }
+    Reply* operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
+
+const xcb_visualtype_t* FindVisual(const xcb_setup_t* setup, xcb_visualid_t id, std::uint8_t* depth) {
+    for (auto screens = xcb_setup_roots_iterator(setup); screens.rem; xcb_screen_next(&screens)) {
+        for (auto depths = xcb_screen_allowed_depths_iterator(screens.data); depths.rem;
+             xcb_depth_next(&depths)) {
+            for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
+                 xcb_visualtype_next(&visuals)) {
+                if (visuals.data->visual_id == id) {
+                    *depth = depths.data->depth;
+                    return visuals.data;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool Has32BitPixels(const xcb_setup_t* setup, std::uint8_t depth) {
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem;
+         xcb_format_next(&formats)) {
+        if (formats.data->depth == depth) return formats.data->bits_per_pixel == 32;
+    }
+    return false;
+}
+
+// The window's area less the hole, as at most four bands.
+std::vector<xcb_rectangle_t> AllBut(QSize size, const QRect& hole) {
+    const QRect all(QPoint(0, 0), size);
+    const QRect h = hole.intersected(all);
+    std::vector<xcb_rectangle_t> rects;
+    auto add = [&rects](int x, int y, int w, int h) {
+        if (w > 0 && h > 0)
+            rects.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                             static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)});
+    };
+    if (h.isEmpty()) {
+        add(0, 0, size.width(), size.height());
+        return rects;
+    }
+    add(0, 0, size.width(), h.top());
+    add(0, h.top(), h.left(), h.height());
+    add(h.right() + 1, h.top(), size.width() - h.right() - 1, h.height());
+    add(0, h.bottom() + 1, size.width(), size.height() - h.bottom() - 1);
+    return rects;
+}
+
+}  // namespace
+
+std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, const QRect& hole,
+                                           Exposed exposed) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return nullptr;
+    xcb_connection_t* c = x11->connection();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return nullptr;
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    if (!shape || !shape->present) return nullptr;
+
+    const auto parent = static_cast<xcb_window_t>(window.winId());
+    const Freed<xcb_get_window_attributes_reply_t> attributes{
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, parent), nullptr)};
+    if (!attributes) return nullptr;
+    std::uint8_t depth = 0;
+    const xcb_visualtype_t* visual = FindVisual(setup, attributes->visual, &depth);
+    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || visual->red_mask != 0xff0000u ||
+        visual->green_mask != 0xff00u || visual->blue_mask != 0xffu || !Has32BitPixels(setup, depth))
+        return nullptr;
+
+    std::unique_ptr<X11Layer> layer(new X11Layer());
+    layer->connection_ = c;
+    layer->depth_ = depth;
+    layer->exposed_ = std::move(exposed);
+    const std::uint32_t maxRequestBytes = xcb_get_maximum_request_length(c) * 4u;
+    layer->maxPixels_ = static_cast<int>(
+        std::min<std::uint32_t>(kMaxPixelsPerPut, (maxRequestBytes - 64u) / 4u));
+
+    if (layer->AttachRing()) layer->maxPixels_ = kMaxPixelsPerShmPut;
+
+    layer->window_ = xcb_generate_id(c);
+    // No background: the server never clears it, so nothing flashes before
+    // the first picture; only exposures are asked for, so every pointer
+    // event goes on to the playfield window and its cursor shows.
+    const std::array<std::uint32_t, 3> values{XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
+                                              XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, layer->window_, parent, 0, 0,
+                      static_cast<std::uint16_t>(std::max(1, size.width())),
+                      static_cast<std::uint16_t>(std::max(1, size.height())), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK, values.data());
+    layer->gc_ = xcb_generate_id(c);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(c, layer->gc_, layer->window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    layer->SetGeometry(size, hole);
+    // Below every other child, so Qt's native children stay in front.
+    const std::uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(c, layer->window_, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    xcb_map_window(c, layer->window_);
+    xcb_flush(c);
+    QCoreApplication::instance()->installNativeEventFilter(layer.get());
+    return layer;
+}
+
+X11Layer::~X11Layer() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (connection_ && !xcb_connection_has_error(connection_)) {
+        for (const Fence& f : fences_) xcb_discard_reply(connection_, f.sequence);
+        xcb_free_gc(connection_, gc_);
+        xcb_destroy_window(connection_, window_);
+        // The server detaches after the puts before it; the segment, marked
+        // for removal, goes when both sides have let go.
+        if (ring_) xcb_shm_detach(connection_, segment_);
+        xcb_flush(connection_);
+    }
+    if (ring_) shmdt(ring_);
+}
+
+bool X11Layer::AttachRing() {
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection_, &xcb_shm_id);
+    if (!shm || !shm->present) return false;
+    const int id = shmget(IPC_PRIVATE, kRingBytes, IPC_CREAT | 0600);
+    if (id < 0) return false;
+    void* address = shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
+    segment_ = xcb_generate_id(connection_);
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment_, id, 1));
+    // Attached or not, nothing else may ever attach it.
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        shmdt(address);
+        return false;
+    }
+    ring_ = static_cast<std::uint8_t*>(address);
+    return true;
+}
+
+void X11Layer::IssueFence() {
+    fences_.push_back({xcb_get_input_focus(connection_).sequence, head_});
+    fencedHead_ = head_;
+}
+
+void X11Layer::ReapFences() {
+    while (!fences_.empty()) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (!xcb_poll_for_reply(connection_, fences_.front().sequence, &reply, &error)) return;
+        std::free(reply);
+        std::free(error);
+        tail_ = fences_.front().head;
+        fences_.pop_front();
+    }
+}
+
+void X11Layer::WaitOldestFence() {
+    if (fences_.empty()) IssueFence();
+    xcb_generic_error_t* error = nullptr;
+    std::free(xcb_wait_for_reply(connection_, fences_.front().sequence, &error));
+    std::free(error);
+    tail_ = fences_.front().head;
+    fences_.pop_front();
+}
+
+void X11Layer::SetGeometry(QSize size, const QRect& hole) {
+    const std::array<std::uint32_t, 2> wh{static_cast<std::uint32_t>(std::max(1, size.width())),
+                                          static_cast<std::uint32_t>(std::max(1, size.height()))};
+    xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         wh.data());
+    const std::vector<xcb_rectangle_t> rects = AllBut(size, hole);
+    xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                         XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0,
+                         static_cast<std::uint32_t>(rects.size()), rects.data());
+}
+
+std::uint32_t* X11Layer::Begin(QSize size) {
+    pending_ = size;
+    if (ring_) {
+        const std::uint64_t n = std::uint64_t(size.width()) * std::uint64_t(size.height()) * 4u;
+        std::uint64_t at = head_;
+        // A slice never wraps round the ring's end.
+        if (at % kRingBytes + n > kRingBytes) at += kRingBytes - at % kRingBytes;
+        while (at + n - tail_ > kRingBytes) {
+            ReapFences();
+            if (at + n - tail_ > kRingBytes) WaitOldestFence();
+        }
+        pendingOffset_ = static_cast<std::uint32_t>(at % kRingBytes);
+        head_ = at + n;
+        return reinterpret_cast<std::uint32_t*>(ring_ + pendingOffset_);
+    }
+    const auto n = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+    if (buffer_.size() < n) buffer_.resize(n);
+    return buffer_.data();
+}
+
+void X11Layer::Put(QPoint at) {
+    if (pending_.isEmpty()) return;
+    if (ring_) {
+        const auto w = static_cast<std::uint16_t>(pending_.width());
+        const auto h = static_cast<std::uint16_t>(pending_.height());
+        xcb_shm_put_image(connection_, window_, gc_, w, h, 0, 0, w, h,
+                          static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()), depth_,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, pendingOffset_);
+        pending_ = QSize();
+        if (head_ - fencedHead_ >= kRingBytes / 4) IssueFence();
+        return;
+    }
+    const int w = pending_.width();
+    const int rowsPerPut = std::max(1, maxPixels_ / w);
+    for (int row = 0; row < pending_.height(); row += rowsPerPut) {
+        const int rows = std::min(rowsPerPut, pending_.height() - row);
+        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
+                      static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(rows),
+                      static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y() + row), 0,
+                      depth_, static_cast<std::uint32_t>(w * rows * 4),
+                      reinterpret_cast<const std::uint8_t*>(buffer_.data() + std::size_t(row) * w));
+    }
+    pending_ = QSize();
+}
+
+void X11Layer::Flush() {
+    if (ring_) ReapFences();
+    xcb_flush(connection_);
+}
+
+bool X11Layer::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_EXPOSE) return false;
+    const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+    if (expose->window != window_) return false;
+    exposedSoFar_ += QRect(expose->x, expose->y, expose->width, expose->height);
+    if (expose->count == 0) {
+        const QRegion region = exposedSoFar_;
+        exposedSoFar_ = QRegion();
+        if (exposed_) exposed_(region);
+    }
+    return true;
+}
+
+}  // namespace deskhunt::qt

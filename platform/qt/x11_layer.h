@@ -1,0 +1,93 @@
+// The playfield's fast drawing path on X11: a child window of the playfield
+// that covers it all but Command1's rectangle (a hole cut with the SHAPE
+// extension, where the playfield window itself, and so Qt's own painting,
+// shows). The playfield composes only what changed, in small buffers, and
+// sends those straight to this window: no full-window backing store, no
+// round trip per frame, one write to the X server per tick. With MIT-SHM the
+// buffers are slices of one shared ring, and each put is a small request;
+// now and then a request with a reply (a fence) tells which slices the
+// server has read, so they may be used again. Without it the pixels travel
+// in the requests themselves. The window
+// selects no input, so the pointer's events and cursor stay the
+// playfield's; it asks only for Expose, which comes back as a callback.
+#ifndef DESKHUNT_PLATFORM_QT_X11_LAYER_H
+#define DESKHUNT_PLATFORM_QT_X11_LAYER_H
+
+#include <QAbstractNativeEventFilter>
+#include <QRect>
+#include <QRegion>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+struct xcb_connection_t;
+
+namespace deskhunt::qt {
+
+class X11Layer : public QAbstractNativeEventFilter {
+public:
+    using Exposed = std::function<void(const QRegion& device)>;
+
+    // The layer over `window` (created, not yet mapped), `size` device
+    // pixels, with `hole` (device pixels) left to the window itself; nullptr
+    // where the platform is not X11 or the display's pixels are not 32-bit
+    // xRGB, the layout of QImage::Format_RGB32.
+    static std::unique_ptr<X11Layer> Create(QWidget& window, QSize size, const QRect& hole,
+                                            Exposed exposed);
+    ~X11Layer() override;
+    X11Layer(const X11Layer&) = delete;
+    X11Layer& operator=(const X11Layer&) = delete;
+
+    void SetGeometry(QSize size, const QRect& hole);
+
+    // The most pixels one Put may carry.
+    int MaxPixels() const { return maxPixels_; }
+    // A buffer of size.width() x size.height() pixels, rows packed, to
+    // compose into; valid until Put.
+    std::uint32_t* Begin(QSize size);
+    // Sends what Begin's buffer holds to the window at `at`.
+    void Put(QPoint at);
+    // Hands everything sent so far to the X server, without waiting.
+    void Flush();
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    X11Layer() = default;
+    bool AttachRing();
+    void IssueFence();
+    void ReapFences();
+    void WaitOldestFence();
+
+    struct Fence {
+        unsigned int sequence = 0;
+        std::uint64_t head = 0;  // ring bytes written before it
+    };
+
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t window_ = 0;
+    std::uint32_t gc_ = 0;
+    std::uint8_t depth_ = 0;
+    int maxPixels_ = 0;
+    QSize pending_{};
+    std::vector<std::uint32_t> buffer_{};  // without MIT-SHM
+    // The shared ring: bytes are counted from the start, never wrapping;
+    // [tail_, head_) may still be read by the server.
+    std::uint32_t segment_ = 0;
+    std::uint8_t* ring_ = nullptr;
+    std::uint64_t head_ = 0;
+    std::uint64_t tail_ = 0;
+    std::uint64_t fencedHead_ = 0;
+    std::uint32_t pendingOffset_ = 0;
+    std::deque<Fence> fences_{};
+    QRegion exposedSoFar_{};
+    Exposed exposed_{};
+};
+
+}  // namespace deskhunt::qt
+
+#endif
