@@ -7,15 +7,15 @@
 #   bench/run.sh --short    a quick pass that only proves the bench works
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-settle=2 seconds=20 starts=5 sizes="1920x1080 3840x2160"
+settle=2 seconds=20 starts=5 kills=9 sizes="1920x1080 3840x2160"
 if [ "${1:-}" = "--short" ]; then
-    settle=1 seconds=2 starts=1 sizes="1920x1080"
+    settle=1 seconds=2 starts=1 kills=2 sizes="1920x1080"
 fi
 
 "$root/tools/install_packages.sh" xpenguins xsnow linux-perf >/dev/null
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target deskhunt desktop_window map_time core_bench >/dev/null
+cmake --build "$build" -j"$(nproc)" --target deskhunt desktop_window map_time core_bench tick_probe >/dev/null
 
 game="$build/platform/qt/deskhunt"
 work=$(mktemp -d /tmp/deskhunt-bench.XXXXXX)
@@ -29,7 +29,7 @@ measure() {  # NAME STARTS PROGRAM ARGS...
     "$root/bench/measure_display.sh" "$name" "$settle" "$seconds" "$n" "$build/bench/map_time" -- "$@"
 }
 
-results="$work/results"
+results="$work/results" ticks="$work/ticks"
 for size in $sizes; do
     "$root/tests/support/with_display.sh" --screen "${size}x24" \
         --desktop-tool "$build/tests/desktop_window" --desktop --pattern -- bash -c "
@@ -39,6 +39,11 @@ for size in $sizes; do
         measure xpenguins 0 /usr/bin/xpenguins -n 20 -m 16
         measure xsnow 0 /usr/games/xsnow -hidemenu
     " | sed "s/^/$size /" >>"$results"
+    # The playfield's own code with a record of its ticks and kills.
+    "$root/tests/support/with_display.sh" --screen "${size}x24" \
+        --desktop-tool "$build/tests/desktop_window" --desktop --pattern -- \
+        "$build/bench/tick_probe" "$settle" "$seconds" "$kills" "$work/ticks-$size.txt" |
+        sed "s/^/$size /" >>"$ticks"
 done
 
 echo
@@ -58,6 +63,13 @@ awk '
                 size[i], name[i], p[i], x[i], t, rss[i], s[i], ratio
         }
     }' "$results"
+
+echo
+echo "Ticks and kills (bench/tick_probe: the same playfield code, recording; ${seconds} s, kills right after a tick):"
+echo
+printf '| %-9s | %9s | %22s | %26s |\n' screen "ticks/s" "99th pct interval ms" "move to dead picture ms"
+printf '|%s|\n' "-----------|-----------|------------------------|----------------------------"
+awk '{ printf "| %-9s | %9.2f | %22.2f | %26s |\n", $1, $2, $3, ($4 < 0 ? "-" : sprintf("%.2f (median of %d)", $4, $5)) }' "$ticks"
 
 echo
 echo "Game logic alone (Google Benchmark, median of 5):"

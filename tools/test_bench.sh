@@ -8,4 +8,5 @@ echo "$out"
 for row in deskhunt xpenguins xsnow; do
     grep -q "| 1920x1080 | $row " <<<"$out" || { echo "test_bench: no figures for $row"; exit 1; }
 done
+grep -qE '^\| 1920x1080 \| +[0-9.]+ \|' <<<"$out" || { echo "test_bench: no tick figures"; exit 1; }
 grep -q BM_GameTick_median <<<"$out"
