@@ -6,9 +6,12 @@
       differs lies in the row of controls along the top or where the icons
       and the burst can be. Prints the differing pixels outside the top row.
   check.py icons TABLE.log [--edges] [--max-unseen S] [--min-kills N]
+                 [--max-kill-gap S] [--max-stall S]
       From the probe's IconTable lines: how long each icon stayed out of
-      sight, how often each was killed and reborn, and (--edges) whether
-      icons went out past each edge and came back.
+      sight, how often each was killed and reborn, the longest any icon
+      went unkilled, whether (--edges) icons went out past each edge and
+      came back, and the longest gap between two lines (the probe writes
+      from the user-interface thread, so a stall shows as a gap).
 """
 import argparse
 import sys
@@ -37,7 +40,7 @@ def copy(desktop_path, shot_path, ratio):
     return 0 if differing <= allowed else 1
 
 
-def icons(path, edges, max_unseen, min_kills):
+def icons(path, edges, max_unseen, min_kills, max_kill_gap, max_stall):
     rows = []
     with open(path) as f:
         for line in f:
@@ -54,12 +57,15 @@ def icons(path, edges, max_unseen, min_kills):
     worst_unseen = 0.0
     kills = [0] * 20
     rebirths = [0] * 20
+    worst_kill_gap = 0.0
+    stall = max(b[0] - a[0] for a, b in zip(rows, rows[1:]))
     beyond = {"left": 0, "right": 0, "top": 0, "bottom": 0}
     back = dict(beyond)
     for i in range(20):
         unseen_since = None
         was_alive = None
         out = None  # the edge this alive icon is beyond, if any
+        last_kill = rows[0][0]
         for t, _, _, table in rows:
             x, y, dx, _ = table[i]
             px, py = x / TWIPS, y / TWIPS
@@ -76,8 +82,12 @@ def icons(path, edges, max_unseen, min_kills):
                     rebirths[i] += 1
                 else:
                     kills[i] += 1
+                    worst_kill_gap = max(worst_kill_gap, t - last_kill)
+                    last_kill = t
                 out = None
             was_alive = alive
+            if t == rows[-1][0]:
+                worst_kill_gap = max(worst_kill_gap, t - last_kill)
             if not alive:
                 continue
             edge = ("left" if px < 0 else "right" if px + ICON > w else
@@ -91,7 +101,8 @@ def icons(path, edges, max_unseen, min_kills):
                 out = None
     span = rows[-1][0] - rows[0][0]
     print(f"{len(rows)} samples over {span:.1f} s of a {w}x{h} screen; "
-          f"longest out of sight {worst_unseen:.2f} s")
+          f"longest out of sight {worst_unseen:.2f} s, longest unkilled {worst_kill_gap:.2f} s, "
+          f"longest gap between lines {stall:.2f} s")
     print(f"kills per icon {kills}, rebirths {rebirths}")
     print(f"out past an edge {beyond}, back from it {back}")
     if max_unseen is not None and worst_unseen > max_unseen:
@@ -99,6 +110,12 @@ def icons(path, edges, max_unseen, min_kills):
         failures += 1
     if min_kills is not None and min(min(kills), min(rebirths)) < min_kills:
         print(f"FAIL: some icon was killed or reborn fewer than {min_kills} times")
+        failures += 1
+    if max_kill_gap is not None and worst_kill_gap > max_kill_gap:
+        print(f"FAIL: an icon went {worst_kill_gap:.2f} s without being killed")
+        failures += 1
+    if max_stall is not None and stall > max_stall:
+        print(f"FAIL: the game stood still for {stall:.2f} s")
         failures += 1
     if edges:
         missing = [e for e in back if back[e] == 0]
@@ -120,10 +137,12 @@ def main():
     i.add_argument("--edges", action="store_true")
     i.add_argument("--max-unseen", type=float)
     i.add_argument("--min-kills", type=int)
+    i.add_argument("--max-kill-gap", type=float)
+    i.add_argument("--max-stall", type=float)
     a = parser.parse_args()
     if a.command == "copy":
         sys.exit(copy(a.desktop, a.shot, a.ratio))
-    sys.exit(icons(a.log, a.edges, a.max_unseen, a.min_kills))
+    sys.exit(icons(a.log, a.edges, a.max_unseen, a.min_kills, a.max_kill_gap, a.max_stall))
 
 
 if __name__ == "__main__":

@@ -18,12 +18,14 @@ wait_for_playfield() {
     return 1
 }
 
-# storm W H: moves the pointer over the screen below the top row, about a
-# thousand times a second, until killed.
+# storm W H: moves the pointer over the whole screen, about a thousand
+# times a second, until killed. The rows come in a new random order at each
+# pass: a sweep from top to bottom is about as fast as an icon, which could
+# ride in front of it for many passes.
 storm() {
     local w=$1 h=$2 x y moves=()
     while :; do
-        for y in $(seq 44 24 $((h - 8))); do
+        for y in $(seq 4 24 $((h - 4)) | shuf); do
             for x in $(seq 4 24 $((w - 4))); do
                 moves+=(mousemove "$x" "$y")
                 if [ ${#moves[@]} -ge 150 ]; then
