@@ -294,6 +294,27 @@ private slots:
         }
     }
 
+    // A sound server that stops taking samples (its sink suspended) holds a
+    // sound for no longer than the sound's length and a grace period; then
+    // requests are accepted again.
+    void stalledSoundServerDoesNotRefuseSoundsForEver() {
+        const QString path = Scratch() + "/stalled.wav";
+        Write(path, Glass());
+        QCOMPARE(QProcess::execute("pactl", {"suspend-sink", "t", "1"}), 0);
+        GlassSound sound([this] { ++beeps_; });
+        sound.Play(path.toStdString());
+        QTRY_COMPARE(sound.Started(), 1);
+        QElapsedTimer held;
+        held.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!sound.Busy(), 10000);
+        QCOMPARE(QProcess::execute("pactl", {"suspend-sink", "t", "0"}), 0);
+        qInfo("held for %lld ms", static_cast<long long>(held.elapsed()));
+        sound.Play(path.toStdString());
+        QCOMPARE(sound.Accepted(), 2);
+        QTRY_COMPARE(sound.Started(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!sound.Busy(), 5000);
+    }
+
     // The sound that plays is the file as it was when the request came: the
     // file replaced, emptied or deleted meanwhile cuts nothing short, and the
     // next request reads what is there now.

@@ -1,0 +1,94 @@
+// When the desktop copy brings nothing (the grab failed or came back empty,
+// which leaves the surface as it was), the playfield shows the button-face
+// colour wherever no control lies, with the icons and labels drawn over it
+// as usual, and the game runs on.
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <cmath>
+
+#include "forms/form1.h"
+#include "forms/form1_events.h"
+#include "game/module1.h"
+#include "platform/qt/qt_platform.h"
+#include "tests/qt/x_display.h"
+
+using namespace deskhunt;
+using namespace deskhunt::qt;
+
+namespace {
+
+// The platform as deskhunt has it, but with a desktop copy that fails.
+class NoCopyPlatform : public QtPlatform {
+public:
+    using QtPlatform::QtPlatform;
+    void CopyDesktop() override {}
+};
+
+QRect ToDevice(const QRect& r, int margin) {
+    const qreal k = QGuiApplication::primaryScreen()->devicePixelRatio();
+    return QRect(static_cast<int>(std::floor((r.x() - margin) * k)),
+                 static_cast<int>(std::floor((r.y() - margin) * k)),
+                 static_cast<int>(std::ceil((r.width() + 2 * margin) * k)),
+                 static_cast<int>(std::ceil((r.height() + 2 * margin) * k)));
+}
+
+}  // namespace
+
+class NoDesktopCopyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void playfieldShowsTheButtonFaceBehindTheSprites() {
+        deskhunt::test::XDisplay x;
+        QVERIFY(x.IsOpen());
+        bool ended = false;
+        NoCopyPlatform platform([&ended] { ended = true; });
+        Module1 module(platform);
+        Form1Events events(module, platform);
+        platform.Connect(events);
+        module.Main();
+        QVERIFY(QTest::qWaitForWindowExposed(&platform.Form1()));
+        QTest::qWait(300);  // ticks go on: the sprites leave their design places
+        const int ticks = platform.Form1().TicksDelivered();
+        QVERIFY2(ticks > 5, qPrintable(QString::number(ticks) + " ticks"));
+        platform.Form1().Timer1().stop();
+        QTest::qWait(100);
+        const QImage shown = x.Screen();
+        const QRgb face = platform.Form1().palette().color(QPalette::Button).rgb();
+
+        QImage covered(shown.size(), QImage::Format_Mono);
+        covered.fill(0);
+        auto cover = [&](const QRect& device) {
+            const QRect r = device.intersected(covered.rect());
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int px = r.left(); px <= r.right(); ++px) covered.setPixel(px, y, 1);
+        };
+        for (const Element& e : platform.Form1().Controls().FrontToBack()) cover(ToDevice(e.Rect(), 1));
+        cover(ToDevice(platform.Form1().Command1().geometry(), 1));
+        qint64 free = 0, other = 0, insideSprites = 0, spritePixels = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int px = 0; px < shown.width(); ++px) {
+                const bool face_here = qRgb(qRed(shown.pixel(px, y)), qGreen(shown.pixel(px, y)),
+                                            qBlue(shown.pixel(px, y))) == (face | 0xFF000000u);
+                if (covered.pixelIndex(px, y)) {
+                    ++spritePixels;
+                    insideSprites += face_here ? 0 : 1;
+                    continue;
+                }
+                ++free;
+                other += face_here ? 0 : 1;
+            }
+        }
+        QVERIFY(free > shown.width() * shown.height() / 2);
+        QCOMPARE(other, qint64{0});
+        // The controls are still drawn over the background.
+        QVERIFY2(insideSprites * 4 > spritePixels,
+                 qPrintable(QString("%1 of %2").arg(insideSprites).arg(spritePixels)));
+        QVERIFY(!ended);
+    }
+};
+
+QTEST_MAIN(NoDesktopCopyTest)
+#include "no_desktop_copy_test.moc"
