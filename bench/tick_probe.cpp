@@ -31,9 +31,7 @@
 #include <vector>
 
 #include "forms/form1.h"
-#include "forms/form1_events.h"
-#include "game/module1.h"
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/game.h"
 
 namespace {
 
@@ -168,16 +166,10 @@ int main(int argc, char** argv) {
     std::FILE* out = std::fopen(argv[4], "w");
     if (!out) return 2;
 
-    static int qtArgc = 1;
-    static char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    app.setQuitOnLastWindowClosed(false);
-
-    deskhunt::qt::QtPlatform platform;
-    deskhunt::Module1 module(platform);
-    deskhunt::Form1Events events(module, platform);
-    platform.Connect(events);
-    deskhunt::qt::PlayfieldWindow& form1 = platform.Form1();
+    deskhunt::qt::Game game(argv[0]);
+    QApplication& app = game.App();
+    deskhunt::Module1& module = game.Module();
+    deskhunt::qt::PlayfieldWindow& form1 = game.Platform().Form1();
 
     Observer observer;
     std::vector<Clock::time_point> ticks;

@@ -11,9 +11,7 @@
 #include <memory>
 
 #include "forms/form1.h"
-#include "forms/form1_events.h"
-#include "game/module1.h"
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/game.h"
 
 namespace {
 
@@ -37,15 +35,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(argv[1], "w"));
     if (!out) return 2;
 
-    static int qtArgc = 1;
-    static char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    app.setQuitOnLastWindowClosed(false);
-
-    deskhunt::qt::QtPlatform platform;
-    deskhunt::Module1 module(platform);
-    deskhunt::Form1Events events(module, platform);
-    platform.Connect(events);
+    deskhunt::qt::Game game(argv[0]);
+    deskhunt::Module1& module = game.Module();
     module.Main();
 
     QElapsedTimer clock;
