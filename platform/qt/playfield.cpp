@@ -23,6 +23,9 @@ namespace {
 // Twips assume 96 dots per inch: 15 to a logical pixel, 72 points an inch.
 constexpr double kLogicalDpi = 96.0;
 
+// Logical rows of the screen grabbed at a time (at least).
+constexpr int kGrabBandRows = 128;
+
 QColor ToQColor(form1::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 QString Utf8(std::string_view text) {
@@ -67,6 +70,15 @@ void Blend(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcS
 void Copy(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h) {
     for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride)
         std::memcpy(dst, src, static_cast<std::size_t>(w) * 4);
+}
+
+int GrabBandRows(qreal ratio) {
+    // A band's top and height must fall on whole device pixels.
+    for (int rows = kGrabBandRows; rows < 2 * kGrabBandRows; ++rows) {
+        const qreal device = rows * ratio;
+        if (std::abs(device - std::round(device)) < 1e-9) return rows;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -160,13 +172,32 @@ void PlayfieldWindow::SetFormSize(double widthTwips, double heightTwips) {
 void PlayfieldWindow::CopyDesktop() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    QImage desktop = screen->grabWindow(0).toImage();
-    if (desktop.isNull() || desktop.width() == 0 || desktop.height() == 0) return;
-    // Pixel for pixel: neither image is scaled by its ratio here.
-    desktop.setDevicePixelRatio(1.0);
     QPainter p(&surface_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(0, 0, desktop);
+    // Pixel for pixel: neither image is scaled by its ratio here.
+    auto copy = [&p](QImage part, int deviceTop) {
+        if (part.isNull() || part.width() == 0 || part.height() == 0) return false;
+        part.setDevicePixelRatio(1.0);
+        p.drawImage(0, deviceTop, part);
+        return true;
+    };
+    // The screen is grabbed in bands: a grab of it all at once would hold
+    // two more copies of the whole screen beside the surface for a moment
+    // (the server's reply and the picture made of it), at 3840 x 2160 some
+    // 66 MB. Where the pixel ratio allows no whole-pixel bands, at once.
+    const qreal ratio = screen->devicePixelRatio();
+    const int band = GrabBandRows(ratio);
+    if (band == 0) {
+        copy(screen->grabWindow(0).toImage(), 0);
+        return;
+    }
+    const QSize logical = screen->geometry().size();
+    for (int top = 0; top < logical.height(); top += band) {
+        const int rows = std::min(band, logical.height() - top);
+        const QImage part = screen->grabWindow(0, 0, top, logical.width(), rows).toImage();
+        // A failed grab leaves the surface as it was.
+        if (!copy(part, static_cast<int>(std::lround(top * ratio))) && top == 0) return;
+    }
 }
 
 void PlayfieldWindow::ShowPlayfield() {
@@ -367,13 +398,31 @@ void PlayfieldWindow::SendToLayer(const QRect& device) {
     }
 }
 
-const QImage& PlayfieldWindow::SpriteImage(const QPixmap& picture) {
+const PlayfieldWindow::SpritePixels& PlayfieldWindow::SpriteImage(const QPixmap& picture) {
     auto it = sprites_.find(picture.cacheKey());
-    if (it == sprites_.end())
-        it = sprites_.emplace(picture.cacheKey(),
-                              picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied))
-                 .first;
-    return it->second;
+    if (it != sprites_.end()) return it->second;
+    SpritePixels sprite;
+    sprite.image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage& image = sprite.image;
+    for (int y = 0; y < image.height(); ++y) {
+        sprite.rowStart.push_back(static_cast<int>(sprite.runs.size()));
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < image.width();) {
+            const std::uint32_t alpha = row[x] >> 24;
+            int end = x + 1;
+            if (alpha == 0) {
+                while (end < image.width() && (row[end] >> 24) == 0) ++end;
+            } else {
+                const bool opaque = alpha == 0xff;
+                while (end < image.width() && (row[end] >> 24) != 0 && ((row[end] >> 24) == 0xff) == opaque)
+                    ++end;
+                sprite.runs.push_back({x, end, opaque});
+            }
+            x = end;
+        }
+    }
+    sprite.rowStart.push_back(static_cast<int>(sprite.runs.size()));
+    return sprites_.emplace(picture.cacheKey(), std::move(sprite)).first->second;
 }
 
 const QImage& PlayfieldWindow::LabelImage(const Element& label) {
@@ -413,27 +462,40 @@ void PlayfieldWindow::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
     const std::vector<Element>& controls = scene_.FrontToBack();
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
         const QRect r = it->Rect();
-        const QImage* image = nullptr;
-        QRect at;
-        if (it->IsImage()) {
-            if (!it->picture || it->picture->isNull()) continue;
-            at = QRect(r.topLeft(), it->picture->size());
-            if (!at.intersects(device)) continue;
-            image = &SpriteImage(*it->picture);
-        } else {
+        if (!it->IsImage()) {
             if (!r.intersects(device)) continue;
-            at = r;
-            image = &LabelImage(*it);
+            const QImage& image = LabelImage(*it);
+            const QRect part = r.intersected(device);
+            const int srcStride = static_cast<int>(image.bytesPerLine() / 4);
+            Copy(pixels + (part.y() - device.y()) * w + (part.x() - device.x()), w,
+                 reinterpret_cast<const std::uint32_t*>(image.constBits()) +
+                     (part.y() - r.y()) * srcStride + (part.x() - r.x()),
+                 srcStride, part.width(), part.height());
+            continue;
         }
+        if (!it->picture || it->picture->isNull()) continue;
+        const QRect at(r.topLeft(), it->picture->size());
+        if (!at.intersects(device)) continue;
+        const SpritePixels& sprite = SpriteImage(*it->picture);
         const QRect part = at.intersected(device);
-        const auto* src = reinterpret_cast<const std::uint32_t*>(image->constBits());
-        const int srcStride = static_cast<int>(image->bytesPerLine() / 4);
-        src += (part.y() - at.y()) * srcStride + (part.x() - at.x());
-        std::uint32_t* dst = pixels + (part.y() - device.y()) * w + (part.x() - device.x());
-        if (it->IsImage())
-            Blend(dst, w, src, srcStride, part.width(), part.height());
-        else
-            Copy(dst, w, src, srcStride, part.width(), part.height());
+        // The part's columns in the picture's own coordinates.
+        const int from = part.left() - at.left();
+        const int to = part.right() + 1 - at.left();
+        const int srcStride = static_cast<int>(sprite.image.bytesPerLine() / 4);
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            const int row = y - at.top();
+            const auto* src = reinterpret_cast<const std::uint32_t*>(sprite.image.constBits()) + row * srcStride;
+            std::uint32_t* dst = pixels + (y - device.y()) * w - device.x() + at.left();
+            for (int i = sprite.rowStart[row]; i < sprite.rowStart[row + 1]; ++i) {
+                const int left = std::max(sprite.runs[i].left, from);
+                const int right = std::min(sprite.runs[i].right, to);
+                if (left >= right) continue;
+                if (sprite.runs[i].opaque)
+                    std::memcpy(dst + left, src + left, static_cast<std::size_t>(right - left) * 4);
+                else
+                    Blend(dst + left, 0, src + left, 0, right - left, 1);
+            }
+        }
     }
 }
 

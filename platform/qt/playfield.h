@@ -98,7 +98,20 @@ private:
     // Composes one device rectangle and sends it to the layer, in strips.
     void SendToLayer(const QRect& device);
     void ComposeStrip(const QRect& device, std::uint32_t* pixels);
-    const QImage& SpriteImage(const QPixmap& picture);
+    // A sprite's picture premultiplied, as runs of pixels along each row:
+    // opaque runs are copied, partly transparent ones blended, and fully
+    // transparent ones left out.
+    struct SpritePixels {
+        struct Run {
+            int left = 0;
+            int right = 0;  // one past the last pixel
+            bool opaque = false;
+        };
+        QImage image{};
+        std::vector<Run> runs{};
+        std::vector<int> rowStart{};  // row y's runs are [rowStart[y], rowStart[y + 1])
+    };
+    const SpritePixels& SpriteImage(const QPixmap& picture);
     const QImage& LabelImage(const Element& label);
     const QCursor& CursorFor(form1::Pointer pointer) const;
 
@@ -119,7 +132,7 @@ private:
     std::unique_ptr<X11Layer> layer_{};
     std::vector<QRect> dirty_{};  // reused every event
     // Premultiplied copies of the pictures the sprites show, by cache key.
-    std::map<qint64, QImage> sprites_{};
+    std::map<qint64, SpritePixels> sprites_{};
     struct RenderedLabel {
         QString caption{};
         QImage image{};

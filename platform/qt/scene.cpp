@@ -13,9 +13,9 @@ QRect DesignRect(const form1::Control& c) {
                  TwipsToPixels(c.height));
 }
 
-QRect Element::Rect() const {
-    return QRect(TwipsToPixels(leftTwips), TwipsToPixels(topTwips),
-                 TwipsToPixels(design->width), TwipsToPixels(design->height));
+void Element::Place() {
+    rect = QRect(TwipsToPixels(leftTwips), TwipsToPixels(topTwips), TwipsToPixels(design->width),
+                 TwipsToPixels(design->height));
 }
 
 Scene::Scene(const PictureStore& store)
@@ -42,6 +42,7 @@ Scene::Scene(const PictureStore& store)
         } else if (c.name == "Label1") {
             label1Slot_ = slot;
         }
+        e.Place();
         e.shown = e.Rect();
         elements_.push_back(e);
     }
@@ -73,6 +74,7 @@ void Scene::SetLeft(Sprite sprite, int index, double twips) {
     Element& e = Mutable(sprite, index);
     if (e.leftTwips == twips) return;
     e.leftTwips = twips;
+    e.Place();
     e.changed = true;
 }
 
@@ -80,6 +82,7 @@ void Scene::SetTop(Sprite sprite, int index, double twips) {
     Element& e = Mutable(sprite, index);
     if (e.topTwips == twips) return;
     e.topTwips = twips;
+    e.Place();
     e.changed = true;
 }
 

@@ -33,7 +33,11 @@ struct Element {
 
     bool IsImage() const { return design->kind == form1::Kind::Image; }
     bool IsIconSprite() const { return IsImage() && design->sprite == Sprite::Image1; }
-    QRect Rect() const;
+    // The pixels it covers now, as Place last worked them out from the twips.
+    QRect Rect() const { return rect; }
+    void Place();
+
+    QRect rect{};
 };
 
 class Scene {

@@ -23,7 +23,7 @@ namespace {
 constexpr int kMaxPixelsPerPut = 64 * 1024;
 // The shared ring: a tick's changes are some 100 KB, so it holds many ticks
 // and a fence is needed only every few of them.
-constexpr std::uint64_t kRingBytes = 1u << 20;
+constexpr std::uint64_t kRingBytes = 4u << 20;
 constexpr int kMaxPixelsPerShmPut = static_cast<int>(kRingBytes / 4 / 4);
 
 template <typename Reply>

@@ -22,7 +22,12 @@ import -window root desktop.png
 
 parec -d t.monitor --file-format=wav recording.wav &
 recorder=$!
-sleep 0.3
+# parec takes a moment (longer on a busy machine) to deliver its first
+# samples; a sound before then would go unrecorded.
+for _ in $(seq 100); do
+    [ "$(stat -c %s recording.wav 2>/dev/null || echo 0)" -gt 8192 ] && break
+    sleep 0.1
+done
 
 "$deskhunt" >deskhunt.log 2>&1 &
 game=$!
