@@ -3,13 +3,17 @@
 # same display in the same run. Installs what it needs, builds a release,
 # and prints a table.
 #
-#   bench/run.sh            settle 2 s, measure 20 s, start-up median of 5
+#   bench/run.sh            settle 2 s, measure 20 s, three rounds, start-up median of 5
 #   bench/run.sh --short    a quick pass that only proves the bench works
+#
+# The machine is shared and noisy: every CPU figure is the median over the
+# rounds, and the ratio to xpenguins is taken within each round (the same
+# display, one program right after the other) before its median is taken.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-settle=2 seconds=20 starts=5 kills=9 sizes="1920x1080 3840x2160"
+settle=2 seconds=20 starts=5 kills=9 rounds=3 sizes="1920x1080 3840x2160"
 if [ "${1:-}" = "--short" ]; then
-    settle=1 seconds=2 starts=1 kills=2 sizes="1920x1080"
+    settle=1 seconds=2 starts=1 kills=2 rounds=1 sizes="1920x1080"
 fi
 
 "$root/tools/install_packages.sh" xpenguins xsnow linux-perf >/dev/null
@@ -35,9 +39,13 @@ for size in $sizes; do
         --desktop-tool "$build/tests/desktop_window" --desktop --pattern -- bash -c "
         $(declare -f measure)
         root='$root' settle=$settle seconds=$seconds build='$build'
-        measure deskhunt $starts '$game'
-        measure xpenguins 0 /usr/bin/xpenguins -n 20 -m 16
-        measure xsnow 0 /usr/games/xsnow -hidemenu
+        for round in \$(seq $rounds); do
+            starts=0
+            [ \$round = 1 ] && starts=$starts
+            measure deskhunt \$starts '$game' | sed \"s/^/\$round /\"
+            measure xpenguins 0 /usr/bin/xpenguins -n 20 -m 16 | sed \"s/^/\$round /\"
+            measure xsnow 0 /usr/games/xsnow -hidemenu | sed \"s/^/\$round /\"
+        done
     " | sed "s/^/$size /" >>"$results"
     # The playfield's own code with a record of its ticks and kills.
     "$root/tests/support/with_display.sh" --screen "${size}x24" \
@@ -47,22 +55,12 @@ for size in $sizes; do
 done
 
 echo
-echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Xvfb; settle ${settle} s, measure ${seconds} s."
+echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Xvfb; settle ${settle} s, measure ${seconds} s; CPU: median of $rounds rounds."
 echo
 printf '| %-9s | %-9s | %9s | %9s | %9s | %11s | %12s | %15s |\n' \
     screen program "program %" "X server %" "total %" "peak RSS MB" "start-up ms" "vs xpenguins"
 printf '|%s|\n' "-----------|-----------|-----------|-----------|-----------|-------------|--------------|-----------------"
-awk '
-    { size[NR] = $1; name[NR] = $2; p[NR] = $3; x[NR] = $4; rss[NR] = $5; s[NR] = $6
-      if ($2 == "xpenguins") peer[$1] = $3 + $4 }
-    END {
-        for (i = 1; i <= NR; ++i) {
-            t = p[i] + x[i]
-            ratio = (size[i] in peer && peer[size[i]] > 0) ? sprintf("%.2f", t / peer[size[i]]) : "-"
-            printf "| %-9s | %-9s | %9.2f | %9.2f | %9.2f | %11s | %12s | %15s |\n", \
-                size[i], name[i], p[i], x[i], t, rss[i], s[i], ratio
-        }
-    }' "$results"
+awk -f "$root/bench/table.awk" "$results"
 
 echo
 echo "Ticks and kills (bench/tick_probe: the same playfield code, recording; ${seconds} s, kills right after a tick):"

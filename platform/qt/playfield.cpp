@@ -210,7 +210,8 @@ void PlayfieldWindow::ShowPlayfield() {
     if (!layer_) {
         layer_ = X11Layer::Create(*this, surface_.size(), DeviceHole(),
                                   [this](const QRegion& device) {
-                                      for (const QRect& r : device) SendToLayer(r);
+                                      const qreal ratio = devicePixelRatioF();
+                                      for (const QRect& r : device) SendToLayer(r, ratio);
                                       layer_->Flush();
                                   });
     }
@@ -254,7 +255,7 @@ void PlayfieldWindow::FlushChanges() {
             for (const QRect& r : dirty_) {
                 const QRect shown = r.intersected(rect());
                 if (shown.isEmpty()) continue;
-                SendToLayer(DeviceRect(shown, ratio).intersected(surface_.rect()));
+                SendToLayer(DeviceRect(shown, ratio).intersected(surface_.rect()), ratio);
                 // Behind the button's hole Qt paints, as seldom as a sprite
                 // passes there.
                 if (shown.intersects(button)) update(shown.intersected(button));
@@ -388,12 +389,12 @@ QRect PlayfieldWindow::DeviceHole() const {
     return DeviceRect(command1_->geometry(), devicePixelRatioF());
 }
 
-void PlayfieldWindow::SendToLayer(const QRect& device) {
+void PlayfieldWindow::SendToLayer(const QRect& device, qreal ratio) {
     if (device.isEmpty()) return;
     const int rows = std::max(1, layer_->MaxPixels() / device.width());
     for (int top = device.top(); top <= device.bottom(); top += rows) {
         const QRect strip(device.left(), top, device.width(), std::min(rows, device.bottom() + 1 - top));
-        ComposeStrip(strip, layer_->Begin(strip.size()));
+        ComposeStrip(strip, ratio, layer_->Begin(strip.size()));
         layer_->Put(strip.topLeft());
     }
 }
@@ -438,8 +439,7 @@ const QImage& PlayfieldWindow::LabelImage(const Element& label) {
     return rendered.image;
 }
 
-void PlayfieldWindow::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
-    const qreal ratio = devicePixelRatioF();
+void PlayfieldWindow::ComposeStrip(const QRect& device, qreal ratio, std::uint32_t* pixels) {
     const int w = device.width();
     if (ratio != 1.0 || surface_.format() != QImage::Format_RGB32) {
         // Fractional or scaled pixels: QPainter, exactly as Qt's own path.

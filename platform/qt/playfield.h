@@ -96,8 +96,9 @@ private:
     void PaintScene(QPainter& painter, const QRegion& region) const;
     QRect DeviceHole() const;
     // Composes one device rectangle and sends it to the layer, in strips.
-    void SendToLayer(const QRect& device);
-    void ComposeStrip(const QRect& device, std::uint32_t* pixels);
+    // `ratio` is the window's device pixel ratio, looked up once per flush.
+    void SendToLayer(const QRect& device, qreal ratio);
+    void ComposeStrip(const QRect& device, qreal ratio, std::uint32_t* pixels);
     // A sprite's picture premultiplied, as runs of pixels along each row:
     // opaque runs are copied, partly transparent ones blended, and fully
     // transparent ones left out.
