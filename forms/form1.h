@@ -7,6 +7,7 @@
 #define DESKHUNT_FORMS_FORM1_H
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,14 @@
 namespace deskhunt::form1 {
 
 constexpr int kTwipsPerPixel = 15;
+
+// Twips to whole pixels, to the nearest; a position of -1000 twips becomes
+// -67 px. Places are whole numbers of twips, so halves hardly ever occur.
+inline int TwipsToPixels(double twips) {
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+inline double PixelsToTwips(int pixels) { return static_cast<double>(pixels) * kTwipsPerPixel; }
 
 enum class Kind { PushButton, Timer, Label, Image };
 

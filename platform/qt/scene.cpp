@@ -1,12 +1,6 @@
 #include "platform/qt/scene.h"
 
-#include <cmath>
-
 namespace deskhunt::qt {
-
-int TwipsToPixels(double twips) {
-    return static_cast<int>(std::lround(twips / form1::kTwipsPerPixel));
-}
 
 QRect DesignRect(const form1::Control& c) {
     return QRect(TwipsToPixels(c.left), TwipsToPixels(c.top), TwipsToPixels(c.width),

@@ -18,8 +18,8 @@
 
 namespace deskhunt::qt {
 
-// Twips to logical pixels, to the nearest: -1000 twips is -67 px.
-int TwipsToPixels(double twips);
+// Twips to logical pixels, by the rule every front end uses.
+using form1::TwipsToPixels;
 QRect DesignRect(const form1::Control& control);
 
 struct Element {

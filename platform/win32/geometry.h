@@ -4,7 +4,6 @@
 #define DESKHUNT_PLATFORM_WIN32_GEOMETRY_H
 
 #include <algorithm>
-#include <cmath>
 
 #include "forms/form1.h"
 
@@ -24,15 +23,8 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// Twips to whole pixels, to the nearest; a position of -1000 twips becomes
-// -67 px. Places are whole numbers of twips, so halves hardly ever occur.
-inline int TwipsToPixels(double twips) {
-    return static_cast<int>(std::lround(twips / form1::kTwipsPerPixel));
-}
-
-inline double PixelsToTwips(int pixels) {
-    return static_cast<double>(pixels) * form1::kTwipsPerPixel;
-}
+using form1::PixelsToTwips;
+using form1::TwipsToPixels;
 
 }  // namespace deskhunt::win32
 

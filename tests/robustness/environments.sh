@@ -46,11 +46,7 @@ game=$!
 wait_for_playfield "$game" || fail "no sound server: the playfield never showed"
 sleep 0.5
 import -window root before.png
-moves=()
-for y in $(seq 44 16 $((h - 8))); do
-    for x in $(seq 4 16 $((w - 4))); do moves+=(mousemove "$x" "$y"); done
-done
-xdotool "${moves[@]}"
+sweep "$w" "$h"
 import -window root swept.png
 sleep 0.5
 import -window root later.png

@@ -18,6 +18,16 @@ wait_for_playfield() {
     return 1
 }
 
+# sweep W H: one pass of the pointer over the whole screen below the
+# labels, every 16 px, in one xdotool call.
+sweep() {
+    local w=$1 h=$2 x y moves=()
+    for y in $(seq 44 16 $((h - 8))); do
+        for x in $(seq 4 16 $((w - 4))); do moves+=(mousemove "$x" "$y"); done
+    done
+    xdotool "${moves[@]}"
+}
+
 # storm W H: moves the pointer over the whole screen, about a thousand
 # times a second, until killed. The rows come in a new random order at each
 # pass: a sweep from top to bottom is about as fast as an icon, which could

@@ -35,11 +35,7 @@ sleep 2  # parec takes a moment to deliver samples
 game=$!
 wait_for_playfield "$game" || fail "the playfield never showed"
 sleep 0.5  # the window takes pointer moves once it is mapped and exposed
-moves=()
-for y in $(seq 44 16 $((h - 8))); do
-    for x in $(seq 4 16 $((w - 4))); do moves+=(mousemove "$x" "$y"); done
-done
-xdotool "${moves[@]}"
+sweep "$w" "$h"
 sleep 1
 escape_ends "$game" "while the glass sound plays"
 sleep 0.3

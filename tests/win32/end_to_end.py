@@ -307,11 +307,21 @@ def main_run(args, screen, folder, scratch):
         # Pointer shapes: the large sight over the playfield and a label,
         # the button's arrow over the button.
         shapes = {}
-        for name, (px, py) in {"button": (60, 20), "label": (LABEL2[0] + 20, 20),
-                               "playfield": (screen.width - 40, 20)}.items():
+        for name, (px, py) in {"button": (60, 20), "label": (LABEL2[0] + 20, 20)}.items():
             xdotool("mousemove", px, py)
             time.sleep(0.3)
             shapes[name] = screen.cursor()
+        # An icon may wander under any one point of the bare playfield (and
+        # show the small sight there): the playfield's pointer is the one
+        # most of a few points far apart show.
+        bare = []
+        for px, py in ((screen.width - 40, 20), (screen.width - 40, screen.height - 40),
+                       (40, screen.height - 40), (screen.width // 2, screen.height // 2),
+                       (screen.width // 4, screen.height - 100)):
+            xdotool("mousemove", px, py)
+            time.sleep(0.3)
+            bare.append(screen.cursor())
+        shapes["playfield"] = max(bare, key=bare.count)
         large_hot = shapes["playfield"][2:4]
         check("the large sight over the playfield", shapes["playfield"][:2] == (32, 32) and
               large_hot in ((16, 15), (0, 0)), f"hot spot {large_hot}")
