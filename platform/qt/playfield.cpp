@@ -9,10 +9,16 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "platform/qt/cursor_file.h"
 #include "platform/qt/x11_window.h"
@@ -67,9 +73,37 @@ void Blend(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcS
     }
 }
 
+// A row of a picture whose pixels are each opaque or fully transparent,
+// over xRGB32: the opaque ones replace what lies below. Written without a
+// branch so that it vectorises.
+void Select(std::uint32_t* dst, const std::uint32_t* src, int w) {
+    for (int x = 0; x < w; ++x) dst[x] = (src[x] >> 24) != 0 ? src[x] : dst[x];
+}
+
 void Copy(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h) {
     for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride)
         std::memcpy(dst, src, static_cast<std::size_t>(w) * 4);
+}
+
+// The surface, of which every tick reads a little here and there: on Linux
+// in huge pages where the system grants them, which spares most of the
+// address-translation misses after the process has slept between ticks.
+QImage NewSurface(QSize size) {
+#ifdef __linux__
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const auto stride = static_cast<std::size_t>(size.width()) * 4;
+    const std::size_t bytes = (stride * static_cast<std::size_t>(size.height()) + kHugePage - 1) /
+                              kHugePage * kHugePage;
+    if (bytes > 0) {
+        if (void* memory = std::aligned_alloc(kHugePage, bytes)) {
+            madvise(memory, bytes, MADV_HUGEPAGE);
+            return QImage(static_cast<uchar*>(memory), size.width(), size.height(),
+                          static_cast<qsizetype>(stride), QImage::Format_RGB32,
+                          [](void* m) { std::free(m); }, memory);
+        }
+    }
+#endif
+    return QImage(size, QImage::Format_RGB32);
 }
 
 int GrabBandRows(qreal ratio) {
@@ -110,6 +144,33 @@ void CommandButton::keyPressEvent(QKeyEvent* event) {
     QPushButton::keyPressEvent(event);
 }
 
+void CommandButton::paintEvent(QPaintEvent*) {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const qreal ratio = devicePixelRatioF();
+    // Everything the style reads to draw a push button.
+    const QString key = QStringLiteral("%1 %2 %3x%4 %5 %6 %7 %8")
+                            .arg(static_cast<int>(option.state))
+                            .arg(static_cast<int>(option.features))
+                            .arg(option.rect.width())
+                            .arg(option.rect.height())
+                            .arg(ratio)
+                            .arg(option.palette.cacheKey())
+                            .arg(option.fontMetrics.height())
+                            .arg(option.text);
+    const bool changed = face_.isNull() || key != faceKey_;
+    if (changed) {
+        faceKey_ = key;
+        face_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        face_.setDevicePixelRatio(ratio);
+        face_.fill(Qt::transparent);
+        QPainter painter(&face_);
+        style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+    }
+    QPainter(this).drawImage(QPoint(0, 0), face_);
+    if (changed && faceChanged_) faceChanged_();
+}
+
 PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
       scene_(store),
@@ -135,6 +196,7 @@ PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
             command1_->setDefault(false);
             command1_->setFocusPolicy(c.tabStop ? Qt::StrongFocus : Qt::NoFocus);
             connect(command1_, &QPushButton::clicked, this, &PlayfieldWindow::Command1Clicked);
+            command1_->SetFaceChanged([this] { ShowCommand1Face(); });
             if (c.cancel) {
                 auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
                 escape->setContext(Qt::WindowShortcut);
@@ -158,9 +220,9 @@ void PlayfieldWindow::SetFormSize(double widthTwips, double heightTwips) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     const QSize device = DeviceRect(QRect(QPoint(0, 0), size), ratio).size();
-    if (layer_) layer_->SetGeometry(device, DeviceHole());
+    if (layer_) layer_->SetSize(device);
     if (surface_.size() == device) return;
-    QImage grown(device, QImage::Format_RGB32);
+    QImage grown = NewSurface(device);
     grown.fill(palette().color(QPalette::Button));
     if (!surface_.isNull()) {
         QPainter p(&grown);
@@ -208,9 +270,10 @@ void PlayfieldWindow::ShowPlayfield() {
     }
     if (!isVisible()) KeepOutOfTaskbar(*this);
     if (!layer_) {
-        layer_ = X11Layer::Create(*this, surface_.size(), DeviceHole(),
+        layer_ = X11Layer::Create(*this, surface_.size(),
                                   [this](const QRegion& device) {
                                       const qreal ratio = devicePixelRatioF();
+                                      GatherLayerItems();
                                       for (const QRect& r : device) SendToLayer(r, ratio);
                                       layer_->Flush();
                                   });
@@ -251,14 +314,10 @@ void PlayfieldWindow::FlushChanges() {
         scene_.TakeDirtyRects(dirty_);
         if (isVisible() && !dirty_.empty()) {
             const qreal ratio = devicePixelRatioF();
-            const QRect button = command1_ ? command1_->geometry().adjusted(-1, -1, 1, 1) : QRect();
+            GatherLayerItems();
             for (const QRect& r : dirty_) {
                 const QRect shown = r.intersected(rect());
-                if (shown.isEmpty()) continue;
-                SendToLayer(DeviceRect(shown, ratio).intersected(surface_.rect()), ratio);
-                // Behind the button's hole Qt paints, as seldom as a sprite
-                // passes there.
-                if (shown.intersects(button)) update(shown.intersected(button));
+                if (!shown.isEmpty()) SendToLayer(DeviceRect(shown, ratio).intersected(surface_.rect()), ratio);
             }
             layer_->Flush();
         }
@@ -375,18 +434,20 @@ void PlayfieldWindow::PaintScene(QPainter& painter, const QRegion& region) const
 }
 
 void PlayfieldWindow::paintEvent(QPaintEvent* event) {
+    // With the layer over it, nothing of this window shows.
+    if (layer_) return;
     QPainter painter(this);
-    QRegion region = event->region();
-    // With the layer over it, only the button's hole of this window shows.
-    if (layer_ && command1_) region &= command1_->geometry().adjusted(-1, -1, 1, 1);
-    if (region.isEmpty()) return;
+    const QRegion region = event->region();
     painter.setClipRegion(region);
     PaintScene(painter, region);
 }
 
-QRect PlayfieldWindow::DeviceHole() const {
-    if (!command1_) return {};
-    return DeviceRect(command1_->geometry(), devicePixelRatioF());
+void PlayfieldWindow::ShowCommand1Face() {
+    if (!layer_ || !isVisible()) return;
+    const qreal ratio = devicePixelRatioF();
+    GatherLayerItems();
+    SendToLayer(DeviceRect(command1_->geometry(), ratio).intersected(surface_.rect()), ratio);
+    layer_->Flush();
 }
 
 void PlayfieldWindow::SendToLayer(const QRect& device, qreal ratio) {
@@ -406,23 +467,17 @@ const PlayfieldWindow::SpritePixels& PlayfieldWindow::SpriteImage(const QPixmap&
     sprite.image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage& image = sprite.image;
     for (int y = 0; y < image.height(); ++y) {
-        sprite.rowStart.push_back(static_cast<int>(sprite.runs.size()));
         const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        for (int x = 0; x < image.width();) {
+        SpritePixels::Span span{image.width(), 0};
+        for (int x = 0; x < image.width(); ++x) {
             const std::uint32_t alpha = row[x] >> 24;
-            int end = x + 1;
-            if (alpha == 0) {
-                while (end < image.width() && (row[end] >> 24) == 0) ++end;
-            } else {
-                const bool opaque = alpha == 0xff;
-                while (end < image.width() && (row[end] >> 24) != 0 && ((row[end] >> 24) == 0xff) == opaque)
-                    ++end;
-                sprite.runs.push_back({x, end, opaque});
-            }
-            x = end;
+            if (alpha == 0) continue;
+            span.left = std::min(span.left, x);
+            span.right = x + 1;
+            if (alpha != 0xff) sprite.partlyTransparent = true;
         }
+        sprite.rows.push_back(span);
     }
-    sprite.rowStart.push_back(static_cast<int>(sprite.runs.size()));
     return sprites_.emplace(picture.cacheKey(), std::move(sprite)).first->second;
 }
 
@@ -453,49 +508,81 @@ void PlayfieldWindow::ComposeStrip(const QRect& device, qreal ratio, std::uint32
                             QPoint(static_cast<int>(std::ceil((device.right() + 1) / ratio)),
                                    static_cast<int>(std::ceil((device.bottom() + 1) / ratio))));
         PaintScene(painter, QRegion(logical));
+        if (command1_ && !command1_->Face().isNull() && command1_->geometry().intersects(logical))
+            painter.drawImage(command1_->geometry().topLeft(), command1_->Face());
         return;
     }
     // Device pixels are logical ones: plain copies and blends.
     const auto* surface = reinterpret_cast<const std::uint32_t*>(surface_.constBits());
     const int surfaceStride = static_cast<int>(surface_.bytesPerLine() / 4);
     Copy(pixels, w, surface + device.y() * surfaceStride + device.x(), surfaceStride, w, device.height());
-    const std::vector<Element>& controls = scene_.FrontToBack();
-    for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
-        const QRect r = it->Rect();
-        if (!it->IsImage()) {
-            if (!r.intersects(device)) continue;
-            const QImage& image = LabelImage(*it);
-            const QRect part = r.intersected(device);
-            const int srcStride = static_cast<int>(image.bytesPerLine() / 4);
-            Copy(pixels + (part.y() - device.y()) * w + (part.x() - device.x()), w,
-                 reinterpret_cast<const std::uint32_t*>(image.constBits()) +
-                     (part.y() - r.y()) * srcStride + (part.x() - r.x()),
-                 srcStride, part.width(), part.height());
+    for (const LayerItem& item : layerItems_) {
+        if (!item.bits || !item.at.intersects(device)) continue;
+        const QRect part = item.at.intersected(device);
+        std::uint32_t* dst = pixels + (part.y() - device.y()) * w + (part.x() - device.x());
+        const std::uint32_t* src = item.bits + (part.y() - item.at.y()) * item.stride + (part.x() - item.at.x());
+        if (item.kind == LayerItem::Kind::Copy) {
+            Copy(dst, w, src, item.stride, part.width(), part.height());
             continue;
         }
-        if (!it->picture || it->picture->isNull()) continue;
-        const QRect at(r.topLeft(), it->picture->size());
-        if (!at.intersects(device)) continue;
-        const SpritePixels& sprite = SpriteImage(*it->picture);
-        const QRect part = at.intersected(device);
-        // The part's columns in the picture's own coordinates.
-        const int from = part.left() - at.left();
-        const int to = part.right() + 1 - at.left();
-        const int srcStride = static_cast<int>(sprite.image.bytesPerLine() / 4);
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            const int row = y - at.top();
-            const auto* src = reinterpret_cast<const std::uint32_t*>(sprite.image.constBits()) + row * srcStride;
-            std::uint32_t* dst = pixels + (y - device.y()) * w - device.x() + at.left();
-            for (int i = sprite.rowStart[row]; i < sprite.rowStart[row + 1]; ++i) {
-                const int left = std::max(sprite.runs[i].left, from);
-                const int right = std::min(sprite.runs[i].right, to);
-                if (left >= right) continue;
-                if (sprite.runs[i].opaque)
-                    std::memcpy(dst + left, src + left, static_cast<std::size_t>(right - left) * 4);
-                else
-                    Blend(dst + left, 0, src + left, 0, right - left, 1);
-            }
+        if (!item.rows) {
+            Blend(dst, w, src, item.stride, part.width(), part.height());
+            continue;
         }
+        // The part's columns in the picture's own coordinates.
+        const int from = part.left() - item.at.left();
+        const int to = part.right() + 1 - item.at.left();
+        for (int y = part.top(); y <= part.bottom(); ++y, dst += w, src += item.stride) {
+            const SpritePixels::Span& span = item.rows[y - item.at.top()];
+            const int left = std::max(span.left, from);
+            const int right = std::min(span.right, to);
+            if (left >= right) continue;
+            if (item.kind == LayerItem::Kind::Select)
+                Select(dst + (left - from), src + (left - from), right - left);
+            else
+                Blend(dst + (left - from), 0, src + (left - from), 0, right - left, 1);
+        }
+    }
+}
+
+void PlayfieldWindow::GatherLayerItems() {
+    const std::vector<Element>& controls = scene_.FrontToBack();
+    layerItems_.resize(controls.size() + 1);
+    auto item = layerItems_.begin();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it, ++item) {
+        const QRect r = it->Rect();
+        if (!it->IsImage()) {
+            const QImage& image = LabelImage(*it);
+            *item = {r, LayerItem::Kind::Copy, reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                     static_cast<int>(image.bytesPerLine() / 4)};
+            continue;
+        }
+        if (!it->picture || it->picture->isNull()) {
+            item->bits = nullptr;
+            item->picture = nullptr;
+            continue;
+        }
+        // The pictures are the store's and never change: a sprite that
+        // shows the same one as last time needs no lookup.
+        if (item->picture != it->picture || !item->sprite) {
+            item->picture = it->picture;
+            item->sprite = &SpriteImage(*it->picture);
+        }
+        const SpritePixels& sprite = *item->sprite;
+        item->at = QRect(r.topLeft(), sprite.image.size());
+        item->kind = sprite.partlyTransparent ? LayerItem::Kind::Blend : LayerItem::Kind::Select;
+        item->bits = reinterpret_cast<const std::uint32_t*>(sprite.image.constBits());
+        item->stride = static_cast<int>(sprite.image.bytesPerLine() / 4);
+        item->rows = sprite.rows.data();
+    }
+    // The button in front of everything.
+    if (command1_ && !command1_->Face().isNull() && command1_->Face().devicePixelRatio() == 1.0) {
+        const QImage& face = command1_->Face();
+        *item = {QRect(command1_->geometry().topLeft(), face.size()), LayerItem::Kind::Blend,
+                 reinterpret_cast<const std::uint32_t*>(face.constBits()),
+                 static_cast<int>(face.bytesPerLine() / 4)};
+    } else {
+        *item = {};
     }
 }
 

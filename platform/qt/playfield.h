@@ -6,8 +6,11 @@
 //
 // On X11 the sprite layer does not go through Qt's backing store: what
 // changed is composed in small buffers and sent straight to a child window
-// (X11Layer) that covers everything but the button, which Qt still paints.
-// Elsewhere (Wayland, offscreen) the window paints itself through Qt.
+// (X11Layer) that covers the whole window. The button stays a real widget
+// that takes the pointer and the keys beneath it; its face, as the style
+// draws it, is composed there as the front-most control, again whenever its
+// look changes. Elsewhere (Wayland, offscreen) the window paints itself
+// through Qt.
 #ifndef DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 #define DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 
@@ -19,6 +22,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,13 +42,26 @@ namespace deskhunt::qt {
 QFont LabelFont();
 
 // Command1: a standard push button that Space and also Enter press while it
-// has the focus.
+// has the focus. It keeps its face, as the style draws it over nothing, and
+// draws it again only when its look (state, size, caption) changes.
 class CommandButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
 
+    // The face at the window's pixel ratio, premultiplied ARGB; null before
+    // the first paint.
+    const QImage& Face() const { return face_; }
+    // Called after each paint that changed the face.
+    void SetFaceChanged(std::function<void()> changed) { faceChanged_ = std::move(changed); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage face_{};
+    QString faceKey_{};
+    std::function<void()> faceChanged_{};
 };
 
 class PlayfieldWindow : public QWidget {
@@ -94,25 +111,40 @@ private:
     void DrawLabel(QPainter& painter, const Element& label) const;
     // The surface and the windowless controls within `region` (logical).
     void PaintScene(QPainter& painter, const QRegion& region) const;
-    QRect DeviceHole() const;
+    // Command1's face, composed as the front-most control on the layer.
+    void ShowCommand1Face();
     // Composes one device rectangle and sends it to the layer, in strips.
     // `ratio` is the window's device pixel ratio, looked up once per flush.
     void SendToLayer(const QRect& device, qreal ratio);
     void ComposeStrip(const QRect& device, qreal ratio, std::uint32_t* pixels);
-    // A sprite's picture premultiplied, as runs of pixels along each row:
-    // opaque runs are copied, partly transparent ones blended, and fully
-    // transparent ones left out.
+    // A sprite's picture premultiplied, with the span of each row that is
+    // not fully transparent. Where every pixel is either opaque or fully
+    // transparent (as in every GIF) a row is drawn by a plain select, which
+    // the compiler turns into vector code; otherwise it is blended.
     struct SpritePixels {
-        struct Run {
+        struct Span {
             int left = 0;
-            int right = 0;  // one past the last pixel
-            bool opaque = false;
+            int right = 0;  // one past the last pixel that shows
         };
         QImage image{};
-        std::vector<Run> runs{};
-        std::vector<int> rowStart{};  // row y's runs are [rowStart[y], rowStart[y + 1])
+        std::vector<Span> rows{};
+        bool partlyTransparent = false;
     };
     const SpritePixels& SpriteImage(const QPixmap& picture);
+    // What the device-pixel path draws over the surface, back to front,
+    // gathered once per flush: composing a strip then reads nothing but
+    // this list and the pixels, not the controls and their pictures.
+    struct LayerItem {
+        enum class Kind { Copy, Select, Blend };
+        QRect at{};  // device pixels
+        Kind kind = Kind::Copy;
+        const std::uint32_t* bits = nullptr;  // nullptr: nothing to draw
+        int stride = 0;                       // pixels
+        const SpritePixels::Span* rows = nullptr;  // sprites: the spans that show
+        const QPixmap* picture = nullptr;          // sprites: the picture gathered
+        const SpritePixels* sprite = nullptr;
+    };
+    void GatherLayerItems();
     const QImage& LabelImage(const Element& label);
     const QCursor& CursorFor(form1::Pointer pointer) const;
 
@@ -132,6 +164,7 @@ private:
 
     std::unique_ptr<X11Layer> layer_{};
     std::vector<QRect> dirty_{};  // reused every event
+    std::vector<LayerItem> layerItems_{};
     // Premultiplied copies of the pictures the sprites show, by cache key.
     std::map<qint64, SpritePixels> sprites_{};
     struct RenderedLabel {

@@ -58,38 +58,22 @@ bool Has32BitPixels(const xcb_setup_t* setup, std::uint8_t depth) {
     return false;
 }
 
-// The window's area less the hole, as at most four bands.
-std::vector<xcb_rectangle_t> AllBut(QSize size, const QRect& hole) {
-    const QRect all(QPoint(0, 0), size);
-    const QRect h = hole.intersected(all);
-    std::vector<xcb_rectangle_t> rects;
-    auto add = [&rects](int x, int y, int w, int h) {
-        if (w > 0 && h > 0)
-            rects.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                             static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)});
-    };
-    if (h.isEmpty()) {
-        add(0, 0, size.width(), size.height());
-        return rects;
-    }
-    add(0, 0, size.width(), h.top());
-    add(0, h.top(), h.left(), h.height());
-    add(h.right() + 1, h.top(), size.width() - h.right() - 1, h.height());
-    add(0, h.bottom() + 1, size.width(), size.height() - h.bottom() - 1);
-    return rects;
-}
-
 }  // namespace
 
-std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, const QRect& hole,
-                                           Exposed exposed) {
+std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, Exposed exposed) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return nullptr;
     xcb_connection_t* c = x11->connection();
     const xcb_setup_t* setup = xcb_get_setup(c);
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return nullptr;
+    // The layer must take no pointer input at all (an empty input shape,
+    // SHAPE 1.1), or the playfield would never see the pointer enter it.
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
     if (!shape || !shape->present) return nullptr;
+    const Freed<xcb_shape_query_version_reply_t> shapeVersion{
+        xcb_shape_query_version_reply(c, xcb_shape_query_version(c), nullptr)};
+    if (!shapeVersion || (shapeVersion->major_version == 1 && shapeVersion->minor_version < 1))
+        return nullptr;
 
     const auto parent = static_cast<xcb_window_t>(window.winId());
     const Freed<xcb_get_window_attributes_reply_t> attributes{
@@ -113,8 +97,7 @@ std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, const QR
 
     layer->window_ = xcb_generate_id(c);
     // No background: the server never clears it, so nothing flashes before
-    // the first picture; only exposures are asked for, so every pointer
-    // event goes on to the playfield window and its cursor shows.
+    // the first picture; only exposures are asked for.
     const std::array<std::uint32_t, 3> values{XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
                                               XCB_EVENT_MASK_EXPOSURE};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, layer->window_, parent, 0, 0,
@@ -125,7 +108,9 @@ std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, const QR
     layer->gc_ = xcb_generate_id(c);
     const std::uint32_t noExposures = 0;
     xcb_create_gc(c, layer->gc_, layer->window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    layer->SetGeometry(size, hole);
+    layer->SetSize(size);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         layer->window_, 0, 0, 0, nullptr);
     // Below every other child, so Qt's native children stay in front.
     const std::uint32_t below = XCB_STACK_MODE_BELOW;
     xcb_configure_window(c, layer->window_, XCB_CONFIG_WINDOW_STACK_MODE, &below);
@@ -199,15 +184,11 @@ void X11Layer::WaitOldestFence() {
     fences_.pop_front();
 }
 
-void X11Layer::SetGeometry(QSize size, const QRect& hole) {
+void X11Layer::SetSize(QSize size) {
     const std::array<std::uint32_t, 2> wh{static_cast<std::uint32_t>(std::max(1, size.width())),
                                           static_cast<std::uint32_t>(std::max(1, size.height()))};
     xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          wh.data());
-    const std::vector<xcb_rectangle_t> rects = AllBut(size, hole);
-    xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
-                         XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0,
-                         static_cast<std::uint32_t>(rects.size()), rects.data());
 }
 
 std::uint32_t* X11Layer::Begin(QSize size) {

@@ -1,15 +1,15 @@
-// The playfield's fast drawing path on X11: a child window of the playfield
-// that covers it all but Command1's rectangle (a hole cut with the SHAPE
-// extension, where the playfield window itself, and so Qt's own painting,
-// shows). The playfield composes only what changed, in small buffers, and
-// sends those straight to this window: no full-window backing store, no
-// round trip per frame, one write to the X server per tick. With MIT-SHM the
-// buffers are slices of one shared ring, and each put is a small request;
-// now and then a request with a reply (a fence) tells which slices the
-// server has read, so they may be used again. Without it the pixels travel
-// in the requests themselves. The window
-// selects no input, so the pointer's events and cursor stay the
-// playfield's; it asks only for Expose, which comes back as a callback.
+// The playfield's fast drawing path on X11: a child window that covers the
+// whole playfield, Command1 included (whose face the playfield composes like
+// any other control). The playfield composes only what changed, in small
+// buffers, and sends those straight to this window: no full-window backing
+// store, no round trip per frame, one write to the X server per tick. With
+// MIT-SHM the buffers are slices of one shared ring, and each put is a small
+// request; now and then a request with a reply (a fence) tells which slices
+// the server has read, so they may be used again. Without it the pixels
+// travel in the requests themselves. The window takes no pointer input at
+// all (its input shape is empty), so the pointer, its crossings and its
+// cursor are the playfield's alone; it asks only for Expose, which comes
+// back as a callback.
 #ifndef DESKHUNT_PLATFORM_QT_X11_LAYER_H
 #define DESKHUNT_PLATFORM_QT_X11_LAYER_H
 
@@ -33,16 +33,15 @@ public:
     using Exposed = std::function<void(const QRegion& device)>;
 
     // The layer over `window` (created, not yet mapped), `size` device
-    // pixels, with `hole` (device pixels) left to the window itself; nullptr
+    // pixels; nullptr
     // where the platform is not X11 or the display's pixels are not 32-bit
     // xRGB, the layout of QImage::Format_RGB32.
-    static std::unique_ptr<X11Layer> Create(QWidget& window, QSize size, const QRect& hole,
-                                            Exposed exposed);
+    static std::unique_ptr<X11Layer> Create(QWidget& window, QSize size, Exposed exposed);
     ~X11Layer() override;
     X11Layer(const X11Layer&) = delete;
     X11Layer& operator=(const X11Layer&) = delete;
 
-    void SetGeometry(QSize size, const QRect& hole);
+    void SetSize(QSize size);
 
     // The most pixels one Put may carry.
     int MaxPixels() const { return maxPixels_; }

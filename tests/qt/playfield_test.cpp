@@ -229,6 +229,44 @@ private slots:
         QCOMPARE(QColor(shown.pixel(label.left() + 4, label.center().y())), QColor(Qt::black));
     }
 
+    // The button shows its face over the desktop, a sprite behind it shows
+    // only where the face leaves it room and leaves nothing behind when it
+    // goes, and the face follows the button's state.
+    void buttonFaceOverSpritesAndItsState() {
+        Game game;
+        QVERIFY(game.Start());
+        game.HoldClock();
+        for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
+        game.PlaceBurst({-67, -67});
+        game.Form1().FlushChanges();
+        const QRect area = ToDevice(game.Form1().Command1().geometry(), 3);
+        QTest::qWait(150);
+        const QImage bare = x_.Screen().copy(area);
+        QVERIFY(bare != desktop_.copy(area));
+
+        game.PlaceIcon(8, {20, 10});  // behind Command1, its foot below it
+        game.Form1().FlushChanges();
+        QTRY_VERIFY(x_.Screen().copy(area) != bare);
+        const QImage covered = x_.Screen().copy(area);
+        // Inside the button nothing of the icon shows but at the corners.
+        const QRect inner = ToDevice(game.Form1().Command1().geometry().adjusted(3, 3, -3, -3), 0)
+                                .translated(-area.topLeft());
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            for (int x = inner.left(); x <= inner.right(); ++x)
+                QCOMPARE(covered.pixel(x, y), bare.pixel(x, y));
+
+        game.PlaceIcon(8, {-200, 300});
+        game.Form1().FlushChanges();
+        QTRY_COMPARE(x_.Screen().copy(area), bare);
+
+        QTRY_COMPARE(QApplication::focusWidget(), &game.Form1().Command1());
+        Xdotool({"keydown", "space"});
+        QTRY_VERIFY(game.Form1().Command1().isDown());
+        QTRY_VERIFY(x_.Screen().copy(area) != bare);
+        Xdotool({"keyup", "space"});
+        QTRY_VERIFY(game.ended);
+    }
+
     // No frame, no title, no task-bar button, the screen covered exactly.
     void windowCoversTheScreenExactly() {
         Game game;
