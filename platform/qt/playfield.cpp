@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyleOptionButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -270,6 +271,11 @@ void PlayfieldWindow::ShowPlayfield() {
     }
     if (!isVisible()) KeepOutOfTaskbar(*this);
     if (!layer_) {
+        // Looked up once, and again only if the window moves to another
+        // screen: asking the widget costs more than all else in a quiet tick.
+        ratio_ = devicePixelRatioF();
+        if (QWindow* window = windowHandle())
+            connect(window, &QWindow::screenChanged, this, [this] { ratio_ = devicePixelRatioF(); });
         layer_ = X11Layer::Create(*this, surface_.size(),
                                   [this](const QRegion& device) {
                                       const qreal ratio = devicePixelRatioF();
@@ -313,7 +319,7 @@ void PlayfieldWindow::FlushChanges() {
     if (layer_) {
         scene_.TakeDirtyRects(dirty_);
         if (isVisible() && !dirty_.empty()) {
-            const qreal ratio = devicePixelRatioF();
+            const qreal ratio = ratio_;
             GatherLayerItems();
             for (const QRect& r : dirty_) {
                 const QRect shown = r.intersected(rect());
@@ -515,7 +521,13 @@ void PlayfieldWindow::ComposeStrip(const QRect& device, qreal ratio, std::uint32
     // Device pixels are logical ones: plain copies and blends.
     const auto* surface = reinterpret_cast<const std::uint32_t*>(surface_.constBits());
     const int surfaceStride = static_cast<int>(surface_.bytesPerLine() / 4);
-    Copy(pixels, w, surface + device.y() * surfaceStride + device.x(), surfaceStride, w, device.height());
+    // Not where an opaque control covers the whole strip, as Label1 does
+    // the strip its new caption asks for at every tick.
+    const bool covered = std::any_of(layerItems_.begin(), layerItems_.end(), [&device](const LayerItem& item) {
+        return item.bits && item.kind == LayerItem::Kind::Copy && item.at.contains(device);
+    });
+    if (!covered)
+        Copy(pixels, w, surface + device.y() * surfaceStride + device.x(), surfaceStride, w, device.height());
     for (const LayerItem& item : layerItems_) {
         if (!item.bits || !item.at.intersects(device)) continue;
         const QRect part = item.at.intersected(device);

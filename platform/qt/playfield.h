@@ -163,6 +163,7 @@ private:
     bool pressedOnSurface_ = false;
 
     std::unique_ptr<X11Layer> layer_{};
+    qreal ratio_ = 1.0;  // the window's device pixel ratio, while the layer is there
     std::vector<QRect> dirty_{};  // reused every event
     std::vector<LayerItem> layerItems_{};
     // Premultiplied copies of the pictures the sprites show, by cache key.

@@ -1,5 +1,9 @@
 #include "platform/qt/scene.h"
 
+#include <QImage>
+
+#include <algorithm>
+
 namespace deskhunt::qt {
 
 QRect DesignRect(const form1::Control& c) {
@@ -36,8 +40,9 @@ Scene::Scene(const PictureStore& store)
         } else if (c.name == "Label1") {
             label1Slot_ = slot;
         }
+        if (e.picture) e.box = Box(*e.picture);
         e.Place();
-        e.shown = e.Rect();
+        e.shown = e.Visible();
         elements_.push_back(e);
     }
 }
@@ -52,6 +57,28 @@ form1::Pointer Scene::PointerAt(QPoint point) const {
     const Element* e = HitTest(point);
     if (e && e->design->pointer != form1::Pointer::Form) return e->design->pointer;
     return form1::kWindow.pointer;
+}
+
+QRect Scene::Box(const QPixmap& picture) {
+    const auto known = boxes_.find(picture.cacheKey());
+    if (known != boxes_.end()) return known->second;
+    QRect box(QPoint(0, 0), picture.size());
+    if (picture.hasAlphaChannel()) {
+        const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        int left = image.width(), top = image.height(), right = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(row[x]) == 0) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        box = right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+    return boxes_.emplace(picture.cacheKey(), box).first->second;
 }
 
 int Scene::Slot(Sprite sprite, int index) const {
@@ -85,6 +112,7 @@ void Scene::SetPicture(Sprite sprite, int index, Picture picture) {
     const QPixmap* shared = &store_.Lookup(picture);
     if (e.picture == shared) return;
     e.picture = shared;
+    e.box = Box(*shared);
     e.changed = true;
 }
 
@@ -99,7 +127,7 @@ QRegion Scene::TakeDirtyRegion() {
     QRegion dirty;
     for (Element& e : elements_) {
         if (!e.changed) continue;
-        const QRect now = e.Rect();
+        const QRect now = e.Visible();
         if (now.intersects(e.shown))
             dirty += now.united(e.shown);
         else
@@ -113,6 +141,7 @@ QRegion Scene::TakeDirtyRegion() {
 void Scene::TakeDirtyRects(std::vector<QRect>& dirty) {
     dirty.clear();
     auto add = [&dirty](QRect r) {
+        if (r.isEmpty()) return;
         // Merging may make the new rectangle meet others: repeat until none.
         for (std::size_t i = 0; i < dirty.size();) {
             if (dirty[i].intersects(r)) {
@@ -128,7 +157,7 @@ void Scene::TakeDirtyRects(std::vector<QRect>& dirty) {
     };
     for (Element& e : elements_) {
         if (!e.changed) continue;
-        const QRect now = e.Rect();
+        const QRect now = e.Visible();
         if (now.intersects(e.shown)) {
             add(now.united(e.shown));
         } else {

@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 #include "forms/form1.h"
@@ -28,13 +29,22 @@ struct Element {
     double topTwips = 0;
     const QPixmap* picture = nullptr;  // images only; shared, never owned
     QString caption{};                 // labels only
-    QRect shown{};    // where the window last painted it
+    // Images: the part of the picture that is not fully transparent, in the
+    // picture's own pixels; outside it the surface shows through.
+    QRect box{};
+    QRect shown{};    // what of it the window last painted (see Visible)
     bool changed = false;
 
     bool IsImage() const { return design->kind == form1::Kind::Image; }
     bool IsIconSprite() const { return IsImage() && design->sprite == Sprite::Image1; }
     // The pixels it covers now, as Place last worked them out from the twips.
     QRect Rect() const { return rect; }
+    // The pixels where it can differ from the surface: a label's rectangle,
+    // an image's box where it stands now.
+    QRect Visible() const {
+        if (!IsImage()) return rect;
+        return picture ? box.translated(rect.topLeft()) : QRect();
+    }
     void Place();
 
     QRect rect{};
@@ -64,8 +74,8 @@ public:
     const Element& SpriteElement(Sprite sprite, int index) const;
 
     // Everything to repaint for what changed since the last call: for each
-    // changed control where it was and where it is now, merged into one
-    // rectangle where the two overlap.
+    // changed control what showed of it and what shows now (Visible),
+    // merged into one rectangle where the two overlap.
     QRegion TakeDirtyRegion();
     // The same as rectangles, without QRegion's allocations: rectangles
     // that overlap are merged into their bounding rectangle, so no pixel is
@@ -74,12 +84,15 @@ public:
 
 private:
     int Slot(Sprite sprite, int index) const;
+    // Where a picture is not fully transparent, worked out once a picture.
+    QRect Box(const QPixmap& picture);
     Element& Mutable(Sprite sprite, int index);
 
     const PictureStore& store_;
     QPixmap designIcon_{};
     QPixmap designBurst_{};
     std::vector<Element> elements_{};
+    std::map<qint64, QRect> boxes_{};  // by the picture's cache key
     std::vector<int> iconSlot_{};  // Image1(i) -> position in elements_
     int burstSlot_ = -1;
     int label1Slot_ = -1;

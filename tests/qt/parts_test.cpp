@@ -311,24 +311,31 @@ private slots:
 
     // What changed is repainted where it was and where it is: one rectangle
     // when the two overlap, two when it jumped.
-    void dirtyRegionCoversOldAndNewPlaces() {
+    // What showed of a control and what shows now: for a picture only its
+    // box where it is not fully transparent (the design icon, picture 10,
+    // leaves column 0, column 31, rows 0-2 and rows 29-31 clear; picture 5
+    // shows rows 6-28 only).
+    void dirtyRegionCoversWhatShowedAndWhatShows() {
         const PictureStore store;
         Scene scene(store);
         QVERIFY(scene.TakeDirtyRegion().isEmpty());
         scene.SetLeft(Sprite::Image1, 0, 2040 + 100);
         scene.SetTop(Sprite::Image1, 0, 960 + 100);
-        QCOMPARE(scene.TakeDirtyRegion(), QRegion(QRect(136, 64, 32 + 7, 32 + 7)));
+        // From (136, 64) to (143, 71): the two boxes of 30 x 26, joined.
+        QCOMPARE(scene.TakeDirtyRegion(), QRegion(QRect(137, 67, 30 + 7, 26 + 7)));
         QVERIFY(scene.TakeDirtyRegion().isEmpty());
 
         scene.SetLeft(Sprite::Image1, 0, 15 * 600);
         const QRegion jump = scene.TakeDirtyRegion();
-        QCOMPARE(jump, QRegion(QRect(143, 71, 32, 32)) + QRegion(QRect(600, 71, 32, 32)));
+        QCOMPARE(jump, QRegion(QRect(144, 74, 30, 26)) + QRegion(QRect(601, 74, 30, 26)));
 
         scene.SetLeft(Sprite::Image1, 0, 15 * 600);  // the same place again
         scene.SetPicture(Sprite::Image1, 0, {Store::Image1, 5});
-        QCOMPARE(scene.TakeDirtyRegion(), QRegion(QRect(600, 71, 32, 32)));
+        QCOMPARE(scene.TakeDirtyRegion(), QRegion(QRect(601, 74, 30, 26)));
         scene.SetPicture(Sprite::Image1, 0, {Store::Image1, 5});
         QVERIFY(scene.TakeDirtyRegion().isEmpty());
+        scene.SetTop(Sprite::Image1, 0, 15 * 200);
+        QCOMPARE(scene.TakeDirtyRegion(), QRegion(QRect(601, 77, 30, 23)) + QRegion(QRect(601, 206, 30, 23)));
 
         scene.SetLabel1Caption(QStringLiteral("<  14 >"));
         QCOMPARE(scene.TakeDirtyRegion(), QRegion(QRect(120, 8, 81, 25)));
