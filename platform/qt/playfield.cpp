@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyleOptionButton>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -271,18 +270,8 @@ void PlayfieldWindow::ShowPlayfield() {
     }
     if (!isVisible()) KeepOutOfTaskbar(*this);
     if (!layer_) {
-        // Looked up once, and again only if the window moves to another
-        // screen: asking the widget costs more than all else in a quiet tick.
-        ratio_ = devicePixelRatioF();
-        if (QWindow* window = windowHandle())
-            connect(window, &QWindow::screenChanged, this, [this] { ratio_ = devicePixelRatioF(); });
         layer_ = X11Layer::Create(*this, surface_.size(),
-                                  [this](const QRegion& device) {
-                                      const qreal ratio = devicePixelRatioF();
-                                      GatherLayerItems();
-                                      for (const QRect& r : device) SendToLayer(r, ratio);
-                                      layer_->Flush();
-                                  });
+                                  [this](const QRegion& device) { RepaintLayer(device); });
     }
     show();
     raise();
@@ -317,16 +306,7 @@ void PlayfieldWindow::Command1Clicked() {
 
 void PlayfieldWindow::FlushChanges() {
     if (layer_) {
-        scene_.TakeDirtyRects(dirty_);
-        if (isVisible() && !dirty_.empty()) {
-            const qreal ratio = ratio_;
-            GatherLayerItems();
-            for (const QRect& r : dirty_) {
-                const QRect shown = r.intersected(rect());
-                if (!shown.isEmpty()) SendToLayer(DeviceRect(shown, ratio).intersected(surface_.rect()), ratio);
-            }
-            layer_->Flush();
-        }
+        RepaintLayer(QRegion());
     } else {
         const QRegion dirty = scene_.TakeDirtyRegion().intersected(rect());
         if (!dirty.isEmpty() && isVisible()) repaint(dirty);
@@ -442,6 +422,10 @@ void PlayfieldWindow::PaintScene(QPainter& painter, const QRegion& region) const
 void PlayfieldWindow::paintEvent(QPaintEvent* event) {
     // With the layer over it, nothing of this window shows.
     if (layer_) return;
+    // An exposure paints the scene as it is now: what changed since the
+    // last flush must be painted too, where it was as well as where it is.
+    const QRegion pending = scene_.TakeDirtyRegion().intersected(rect());
+    if (!pending.isEmpty()) update(pending);
     QPainter painter(this);
     const QRegion region = event->region();
     painter.setClipRegion(region);
@@ -449,10 +433,22 @@ void PlayfieldWindow::paintEvent(QPaintEvent* event) {
 }
 
 void PlayfieldWindow::ShowCommand1Face() {
-    if (!layer_ || !isVisible()) return;
+    if (layer_) RepaintLayer(QRegion(DeviceRect(command1_->geometry(), devicePixelRatioF())));
+}
+
+void PlayfieldWindow::RepaintLayer(const QRegion& device) {
+    // Whatever is composed shows the scene as it is now, so what changed
+    // since the last flush goes with it: the scene then knows again what
+    // the window shows, which a control's next change must clear.
+    scene_.TakeDirtyRects(dirty_);
+    if (!isVisible() || (dirty_.empty() && device.isEmpty())) return;
     const qreal ratio = devicePixelRatioF();
     GatherLayerItems();
-    SendToLayer(DeviceRect(command1_->geometry(), ratio).intersected(surface_.rect()), ratio);
+    for (const QRect& r : dirty_) {
+        const QRect shown = r.intersected(rect());
+        if (!shown.isEmpty()) SendToLayer(DeviceRect(shown, ratio).intersected(surface_.rect()), ratio);
+    }
+    for (const QRect& r : device) SendToLayer(r.intersected(surface_.rect()), ratio);
     layer_->Flush();
 }
 

@@ -113,6 +113,8 @@ private:
     void PaintScene(QPainter& painter, const QRegion& region) const;
     // Command1's face, composed as the front-most control on the layer.
     void ShowCommand1Face();
+    // Composes `device` (device pixels) and what changed, on the layer.
+    void RepaintLayer(const QRegion& device);
     // Composes one device rectangle and sends it to the layer, in strips.
     // `ratio` is the window's device pixel ratio, looked up once per flush.
     void SendToLayer(const QRect& device, qreal ratio);
@@ -163,7 +165,6 @@ private:
     bool pressedOnSurface_ = false;
 
     std::unique_ptr<X11Layer> layer_{};
-    qreal ratio_ = 1.0;  // the window's device pixel ratio, while the layer is there
     std::vector<QRect> dirty_{};  // reused every event
     std::vector<LayerItem> layerItems_{};
     // Premultiplied copies of the pictures the sprites show, by cache key.
