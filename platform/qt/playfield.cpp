@@ -517,13 +517,7 @@ void PlayfieldWindow::ComposeStrip(const QRect& device, qreal ratio, std::uint32
     // Device pixels are logical ones: plain copies and blends.
     const auto* surface = reinterpret_cast<const std::uint32_t*>(surface_.constBits());
     const int surfaceStride = static_cast<int>(surface_.bytesPerLine() / 4);
-    // Not where an opaque control covers the whole strip, as Label1 does
-    // the strip its new caption asks for at every tick.
-    const bool covered = std::any_of(layerItems_.begin(), layerItems_.end(), [&device](const LayerItem& item) {
-        return item.bits && item.kind == LayerItem::Kind::Copy && item.at.contains(device);
-    });
-    if (!covered)
-        Copy(pixels, w, surface + device.y() * surfaceStride + device.x(), surfaceStride, w, device.height());
+    Copy(pixels, w, surface + device.y() * surfaceStride + device.x(), surfaceStride, w, device.height());
     for (const LayerItem& item : layerItems_) {
         if (!item.bits || !item.at.intersects(device)) continue;
         const QRect part = item.at.intersected(device);
@@ -566,22 +560,14 @@ void PlayfieldWindow::GatherLayerItems() {
             continue;
         }
         if (!it->picture || it->picture->isNull()) {
-            item->bits = nullptr;
-            item->picture = nullptr;
+            *item = {};
             continue;
         }
-        // The pictures are the store's and never change: a sprite that
-        // shows the same one as last time needs no lookup.
-        if (item->picture != it->picture || !item->sprite) {
-            item->picture = it->picture;
-            item->sprite = &SpriteImage(*it->picture);
-        }
-        const SpritePixels& sprite = *item->sprite;
-        item->at = QRect(r.topLeft(), sprite.image.size());
-        item->kind = sprite.partlyTransparent ? LayerItem::Kind::Blend : LayerItem::Kind::Select;
-        item->bits = reinterpret_cast<const std::uint32_t*>(sprite.image.constBits());
-        item->stride = static_cast<int>(sprite.image.bytesPerLine() / 4);
-        item->rows = sprite.rows.data();
+        const SpritePixels& sprite = SpriteImage(*it->picture);
+        *item = {QRect(r.topLeft(), sprite.image.size()),
+                 sprite.partlyTransparent ? LayerItem::Kind::Blend : LayerItem::Kind::Select,
+                 reinterpret_cast<const std::uint32_t*>(sprite.image.constBits()),
+                 static_cast<int>(sprite.image.bytesPerLine() / 4), sprite.rows.data()};
     }
     // The button in front of everything.
     if (command1_ && !command1_->Face().isNull() && command1_->Face().devicePixelRatio() == 1.0) {

@@ -143,8 +143,6 @@ private:
         const std::uint32_t* bits = nullptr;  // nullptr: nothing to draw
         int stride = 0;                       // pixels
         const SpritePixels::Span* rows = nullptr;  // sprites: the spans that show
-        const QPixmap* picture = nullptr;          // sprites: the picture gathered
-        const SpritePixels* sprite = nullptr;
     };
     void GatherLayerItems();
     const QImage& LabelImage(const Element& label);

@@ -33,9 +33,9 @@ public:
     using Exposed = std::function<void(const QRegion& device)>;
 
     // The layer over `window` (created, not yet mapped), `size` device
-    // pixels; nullptr
-    // where the platform is not X11 or the display's pixels are not 32-bit
-    // xRGB, the layout of QImage::Format_RGB32.
+    // pixels; nullptr where the platform is not X11, the server has no
+    // SHAPE 1.1, or the display's pixels are not 32-bit xRGB, the layout of
+    // QImage::Format_RGB32.
     static std::unique_ptr<X11Layer> Create(QWidget& window, QSize size, Exposed exposed);
     ~X11Layer() override;
     X11Layer(const X11Layer&) = delete;
