@@ -13,7 +13,6 @@
 // to the frame with the dead picture being on the display. It prints
 //   <ticks per second> <99th percentile interval ms> <median kill ms> <kills seen>
 #include <QApplication>
-#include <QTimer>
 #include <QtMath>
 
 #include <X11/Xlib.h>
@@ -167,7 +166,6 @@ int main(int argc, char** argv) {
     if (!out) return 2;
 
     deskhunt::qt::Game game(argv[0]);
-    QApplication& app = game.App();
     deskhunt::Module1& module = game.Module();
     deskhunt::qt::PlayfieldWindow& form1 = game.Platform().Form1();
 
@@ -183,8 +181,8 @@ int main(int argc, char** argv) {
     const auto killEvery = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(measure / (kills + 1)));
     nextKill = begin + killEvery;
 
-    // Connected after the playfield's own slot: runs right after each tick.
-    QObject::connect(&form1.Timer1(), &QTimer::timeout, &app, [&] {
+    // Runs right after each tick, on the thread that ran it.
+    form1.SetTickObserver([&] {
         const auto now = Clock::now();
         const int tick = ++observer.ticks;
         if (now >= begin && now < end) ticks.push_back(now);
@@ -218,6 +216,7 @@ int main(int argc, char** argv) {
 
     module.Main();
     QApplication::exec();
+    form1.StopTimer1();  // no tick touches what follows
 
     for (const auto& t : ticks)
         std::fprintf(out, "%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -20,6 +20,7 @@ public:
         app_.setQuitOnLastWindowClosed(false);
         platform_.Connect(events_);
     }
+    ~Game() { platform_.Disconnect(); }
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 

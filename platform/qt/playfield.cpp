@@ -173,6 +173,7 @@ void CommandButton::paintEvent(QPaintEvent*) {
 
 PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
+      store_(store),
       scene_(store),
       largeSight_(LoadSightCursor(QStringLiteral(":/assets/sight_large.cur"))),
       smallSight_(LoadSightCursor(QStringLiteral(":/assets/sight_small.cur"))),
@@ -212,7 +213,20 @@ PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
     ArmTimer1();
 }
 
+PlayfieldWindow::~PlayfieldWindow() { StopTimer1(); }
+
+void PlayfieldWindow::SetEvents(Form1Events* events) {
+    const std::lock_guard lock(playLock_);
+    events_ = events;
+}
+
+void PlayfieldWindow::SetTickObserver(std::function<void()> observer) {
+    const std::lock_guard lock(playLock_);
+    tickObserver_ = std::move(observer);
+}
+
 void PlayfieldWindow::SetFormSize(double widthTwips, double heightTwips) {
+    const std::lock_guard lock(playLock_);
     const QSize size(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
     resize(size);
     // The surface grows with the window; what it held stays where it was,
@@ -232,6 +246,7 @@ void PlayfieldWindow::SetFormSize(double widthTwips, double heightTwips) {
 }
 
 void PlayfieldWindow::CopyDesktop() {
+    const std::lock_guard lock(playLock_);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     QPainter p(&surface_);
@@ -263,6 +278,7 @@ void PlayfieldWindow::CopyDesktop() {
 }
 
 void PlayfieldWindow::ShowPlayfield() {
+    const std::lock_guard lock(playLock_);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) {
         const QRect area = screen->geometry();
@@ -282,9 +298,32 @@ void PlayfieldWindow::ShowPlayfield() {
 }
 
 void PlayfieldWindow::Unload() {
+    const std::lock_guard lock(playLock_);
     timer1_.stop();
+    // The tick thread may be waiting for the lock held here: it is told to
+    // stop, and finds no handlers any more when it gets the lock.
+    {
+        const std::lock_guard wait(tickerWait_);
+        tickerStop_ = true;
+    }
+    tickerWake_.notify_all();
     events_ = nullptr;
     hide();
+    shown_.visible = false;
+}
+
+void PlayfieldWindow::StopTimer1() {
+    timer1_.stop();
+    {
+        const std::lock_guard wait(tickerWait_);
+        tickerStop_ = true;
+    }
+    tickerWake_.notify_all();
+    if (ticker_.joinable()) ticker_.join();
+}
+
+bool PlayfieldWindow::Timer1Running() const {
+    return timer1_.isActive() || (ticker_.joinable() && !tickerStop_.load());
 }
 
 void PlayfieldWindow::ArmTimer1() {
@@ -292,19 +331,74 @@ void PlayfieldWindow::ArmTimer1() {
 }
 
 void PlayfieldWindow::Timer1Fired() {
+    const std::lock_guard lock(playLock_);
+    RunTick();
+    FlushChanges();
+    if (tickObserver_) tickObserver_();
+    if (!events_) return;
+    // Re-armed only now, so a tick never starts while one is running. Once
+    // the layer shows, the ticks go on on their own thread.
+    if (layer_ && isVisible() && !ticker_.joinable())
+        StartTickThread();
+    else
+        ArmTimer1();
+}
+
+void PlayfieldWindow::RunTick() {
     clock_.TickDone(TickClock::Clock::now());
     ++ticks_;
     if (events_) events_->Timer1_Timer();
-    FlushChanges();
-    // Re-armed only now, so a tick never starts while one is running.
-    if (events_) ArmTimer1();
+}
+
+void PlayfieldWindow::StartTickThread() {
+    // Every picture a sprite can show, made ready here: the tick thread
+    // then only reads images, never a pixmap.
+    for (int k = 0; k < form2::kIconPictureCount; ++k)
+        SpriteImage(store_.Lookup(Picture{Store::Image1, k}));
+    for (int k = 0; k < form2::kBurstFrameCount; ++k)
+        SpriteImage(store_.Lookup(Picture{Store::Image2, k}));
+    tickerStop_ = false;
+    ticker_ = std::thread([this] { TickThread(); });
+}
+
+void PlayfieldWindow::TickThread() {
+    for (;;) {
+        {
+            std::unique_lock wait(tickerWait_);
+            if (tickerWake_.wait_until(wait, clock_.NextDue(), [this] { return tickerStop_.load(); }))
+                return;
+        }
+        const std::lock_guard lock(playLock_);
+        if (tickerStop_ || !events_) {
+            tickerStop_ = true;
+            return;
+        }
+        RunTick();
+        ComposeOnLayer(QRegion());
+        // Sprites may have moved under a still pointer; the cursor is the
+        // GUI thread's to change.
+        if (pointer_ && !pointerAsked_ && scene_.PointerAt(*pointer_) != shownPointer_) {
+            pointerAsked_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const std::lock_guard again(playLock_);
+                    pointerAsked_ = false;
+                    if (pointer_) ShowPointerAt(*pointer_);
+                },
+                Qt::QueuedConnection);
+        }
+        if (tickObserver_) tickObserver_();
+    }
 }
 
 void PlayfieldWindow::Command1Clicked() {
+    const std::lock_guard lock(playLock_);
     if (events_) events_->Command1_Click();
 }
 
 void PlayfieldWindow::FlushChanges() {
+    const std::lock_guard lock(playLock_);
     if (layer_) {
         RepaintLayer(QRegion());
     } else {
@@ -334,6 +428,7 @@ void PlayfieldWindow::ShowPointerAt(QPoint point) {
 }
 
 void PlayfieldWindow::mouseMoveEvent(QMouseEvent* event) {
+    const std::lock_guard lock(playLock_);
     const QPoint point = event->position().toPoint();
     pointer_ = point;
     ShowPointerAt(point);
@@ -356,11 +451,13 @@ void PlayfieldWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PlayfieldWindow::mousePressEvent(QMouseEvent* event) {
+    const std::lock_guard lock(playLock_);
     pressedOnSurface_ = event->button() == Qt::LeftButton &&
                         scene_.HitTest(event->position().toPoint()) == nullptr;
 }
 
 void PlayfieldWindow::mouseReleaseEvent(QMouseEvent* event) {
+    const std::lock_guard lock(playLock_);
     // The playfield's own Click: pressed and released on the bare surface.
     const bool click = pressedOnSurface_ && event->button() == Qt::LeftButton &&
                        scene_.HitTest(event->position().toPoint()) == nullptr;
@@ -371,7 +468,10 @@ void PlayfieldWindow::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void PlayfieldWindow::leaveEvent(QEvent*) { pointer_.reset(); }
+void PlayfieldWindow::leaveEvent(QEvent*) {
+    const std::lock_guard lock(playLock_);
+    pointer_.reset();
+}
 
 void PlayfieldWindow::DrawLabel(QPainter& painter, const Element& label) const {
     const form1::Control& c = *label.design;
@@ -394,9 +494,7 @@ void PlayfieldWindow::DrawLabel(QPainter& painter, const Element& label) const {
     painter.drawText(inside, static_cast<int>(align) | Qt::TextSingleLine, label.caption);
 }
 
-void PlayfieldWindow::PaintScene(QPainter& painter, const QRegion& region) const {
-    const qreal ratio = devicePixelRatioF();
-
+void PlayfieldWindow::PaintScene(QPainter& painter, const QRegion& region, qreal ratio) {
     // The desktop copy, device pixel for device pixel.
     painter.save();
     painter.scale(1.0 / ratio, 1.0 / ratio);
@@ -412,7 +510,10 @@ void PlayfieldWindow::PaintScene(QPainter& painter, const QRegion& region) const
         const QRect r = it->Rect();
         if (!region.intersects(r)) continue;
         if (it->IsImage()) {
-            if (it->picture && !it->picture->isNull()) painter.drawPixmap(r.topLeft(), *it->picture);
+            // The sprite's image, not its pixmap, which only the GUI
+            // thread may use.
+            if (it->picture && !it->picture->isNull())
+                painter.drawImage(r.topLeft(), SpriteImage(*it->picture).image);
         } else {
             DrawLabel(painter, *it);
         }
@@ -422,6 +523,7 @@ void PlayfieldWindow::PaintScene(QPainter& painter, const QRegion& region) const
 void PlayfieldWindow::paintEvent(QPaintEvent* event) {
     // With the layer over it, nothing of this window shows.
     if (layer_) return;
+    const std::lock_guard lock(playLock_);
     // An exposure paints the scene as it is now: what changed since the
     // last flush must be painted too, where it was as well as where it is.
     const QRegion pending = scene_.TakeDirtyRegion().intersected(rect());
@@ -429,23 +531,34 @@ void PlayfieldWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRegion region = event->region();
     painter.setClipRegion(region);
-    PaintScene(painter, region);
+    PaintScene(painter, region, devicePixelRatioF());
 }
 
 void PlayfieldWindow::ShowCommand1Face() {
-    if (layer_) RepaintLayer(QRegion(DeviceRect(command1_->geometry(), devicePixelRatioF())));
+    const std::lock_guard lock(playLock_);
+    shown_.face = command1_->Face();
+    shown_.faceAt = command1_->geometry();
+    if (layer_) RepaintLayer(QRegion(DeviceRect(shown_.faceAt, devicePixelRatioF())));
 }
 
 void PlayfieldWindow::RepaintLayer(const QRegion& device) {
+    const std::lock_guard lock(playLock_);
+    shown_.visible = isVisible();
+    shown_.area = rect();
+    shown_.ratio = devicePixelRatioF();
+    ComposeOnLayer(device);
+}
+
+void PlayfieldWindow::ComposeOnLayer(const QRegion& device) {
     // Whatever is composed shows the scene as it is now, so what changed
     // since the last flush goes with it: the scene then knows again what
     // the window shows, which a control's next change must clear.
     scene_.TakeDirtyRects(dirty_);
-    if (!isVisible() || (dirty_.empty() && device.isEmpty())) return;
-    const qreal ratio = devicePixelRatioF();
+    if (!shown_.visible || (dirty_.empty() && device.isEmpty())) return;
+    const qreal ratio = shown_.ratio;
     GatherLayerItems();
     for (const QRect& r : dirty_) {
-        const QRect shown = r.intersected(rect());
+        const QRect shown = r.intersected(shown_.area);
         if (!shown.isEmpty()) SendToLayer(DeviceRect(shown, ratio).intersected(surface_.rect()), ratio);
     }
     for (const QRect& r : device) SendToLayer(r.intersected(surface_.rect()), ratio);
@@ -509,9 +622,9 @@ void PlayfieldWindow::ComposeStrip(const QRect& device, qreal ratio, std::uint32
                                    static_cast<int>(std::floor(device.y() / ratio))),
                             QPoint(static_cast<int>(std::ceil((device.right() + 1) / ratio)),
                                    static_cast<int>(std::ceil((device.bottom() + 1) / ratio))));
-        PaintScene(painter, QRegion(logical));
-        if (command1_ && !command1_->Face().isNull() && command1_->geometry().intersects(logical))
-            painter.drawImage(command1_->geometry().topLeft(), command1_->Face());
+        PaintScene(painter, QRegion(logical), ratio);
+        if (!shown_.face.isNull() && shown_.faceAt.intersects(logical))
+            painter.drawImage(shown_.faceAt.topLeft(), shown_.face);
         return;
     }
     // Device pixels are logical ones: plain copies and blends.
@@ -570,9 +683,9 @@ void PlayfieldWindow::GatherLayerItems() {
                  static_cast<int>(sprite.image.bytesPerLine() / 4), sprite.rows.data()};
     }
     // The button in front of everything.
-    if (command1_ && !command1_->Face().isNull() && command1_->Face().devicePixelRatio() == 1.0) {
-        const QImage& face = command1_->Face();
-        *item = {QRect(command1_->geometry().topLeft(), face.size()), LayerItem::Kind::Blend,
+    if (!shown_.face.isNull() && shown_.face.devicePixelRatio() == 1.0) {
+        const QImage& face = shown_.face;
+        *item = {QRect(shown_.faceAt.topLeft(), face.size()), LayerItem::Kind::Blend,
                  reinterpret_cast<const std::uint32_t*>(face.constBits()),
                  static_cast<int>(face.bytesPerLine() / 4)};
     } else {

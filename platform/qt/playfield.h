@@ -11,6 +11,12 @@
 // draws it, is composed there as the front-most control, again whenever its
 // look changes. Elsewhere (Wayland, offscreen) the window paints itself
 // through Qt.
+//
+// With the layer, once the playfield shows, Timer1's ticks and what they
+// change are composed and sent on a thread of their own, which sleeps until
+// each tick is due: the event loop then wakes only for input. A tick and an
+// event never run at once: both hold the playfield's lock, and the events
+// go to the game only under it.
 #ifndef DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 #define DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 
@@ -22,10 +28,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "forms/form1.h"
@@ -69,9 +79,13 @@ public:
     // Loads the window hidden; Timer1 runs from now on, but its ticks come
     // only through the event loop.
     explicit PlayfieldWindow(const PictureStore& store);
+    ~PlayfieldWindow() override;
+    PlayfieldWindow(const PlayfieldWindow&) = delete;
+    PlayfieldWindow& operator=(const PlayfieldWindow&) = delete;
 
-    // The handlers the window's events go to; nullptr detaches them.
-    void SetEvents(Form1Events* events) { events_ = events; }
+    // The handlers the window's events go to; nullptr detaches them, and
+    // when it returns no tick runs them any more.
+    void SetEvents(Form1Events* events);
 
     Scene& Controls() { return scene_; }
     CommandButton& Command1() { return *command1_; }
@@ -92,9 +106,17 @@ public:
     const QImage& Surface() const { return surface_; }
     // Whether the sprite layer goes straight to the X server.
     bool DrawsDirectly() const { return layer_ != nullptr; }
-    // Timer1 itself, so that a test can stop it and step the game by hand.
-    QTimer& Timer1() { return timer1_; }
-    int TicksDelivered() const { return ticks_; }
+    // Timer1 stops for good, and no tick is running when this returns: a
+    // test then steps the game by hand.
+    void StopTimer1();
+    bool Timer1Running() const;
+    // The playfield's lock: no tick runs while it is held, so that a test
+    // may change the scene and the game between two ticks.
+    std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(playLock_); }
+    int TicksDelivered() const { return ticks_.load(); }
+    // Called at the end of each tick, under the playfield's lock, on the
+    // thread that ran it: for a probe that times the ticks.
+    void SetTickObserver(std::function<void()> observer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -106,15 +128,23 @@ protected:
 private:
     void Timer1Fired();
     void ArmTimer1();
+    // One tick of Timer1 and its changes on the screen; under the lock.
+    void RunTick();
+    void StartTickThread();
+    void TickThread();
     void Command1Clicked();
     void ShowPointerAt(QPoint point);
     void DrawLabel(QPainter& painter, const Element& label) const;
     // The surface and the windowless controls within `region` (logical).
-    void PaintScene(QPainter& painter, const QRegion& region) const;
+    // `ratio` is the window's device pixel ratio.
+    void PaintScene(QPainter& painter, const QRegion& region, qreal ratio);
     // Command1's face, composed as the front-most control on the layer.
     void ShowCommand1Face();
-    // Composes `device` (device pixels) and what changed, on the layer.
+    // Composes `device` (device pixels) and what changed, on the layer; on
+    // the GUI thread, which first takes note of the window as it is now.
     void RepaintLayer(const QRegion& device);
+    // The same from what was last noted, on whichever thread holds the lock.
+    void ComposeOnLayer(const QRegion& device);
     // Composes one device rectangle and sends it to the layer, in strips.
     // `ratio` is the window's device pixel ratio, looked up once per flush.
     void SendToLayer(const QRect& device, qreal ratio);
@@ -148,18 +178,40 @@ private:
     const QImage& LabelImage(const Element& label);
     const QCursor& CursorFor(form1::Pointer pointer) const;
 
+    // Held by a tick and by every event that may reach the game or the
+    // scene. Recursive, as an event handler may end in a flush or an unload.
+    mutable std::recursive_mutex playLock_;
+
+    const PictureStore& store_;
     Scene scene_;
     QImage surface_{};  // device pixels; its ratio is the screen's
     QPointer<CommandButton> command1_{};
     QTimer timer1_{};
     TickClock clock_{TickClock::Clock::now()};
-    int ticks_ = 0;
+    std::atomic<int> ticks_{0};
     Form1Events* events_ = nullptr;
+    std::function<void()> tickObserver_{};
+    // The tick thread, and how it is told to stop.
+    std::thread ticker_{};
+    std::mutex tickerWait_;
+    std::condition_variable tickerWake_;
+    std::atomic<bool> tickerStop_{false};
+    // The window as the GUI thread last saw it, for composing on the layer
+    // from the tick thread, which must not ask the widget.
+    struct Shown {
+        bool visible = false;
+        QRect area{};
+        qreal ratio = 1.0;
+        QImage face{};      // Command1's, as last painted
+        QRect faceAt{};     // logical
+    };
+    Shown shown_{};
     QCursor largeSight_{};
     QCursor smallSight_{};
     QFont labelFont_{};
     std::optional<form1::Pointer> shownPointer_{};
     std::optional<QPoint> pointer_{};  // last known place of the pointer
+    bool pointerAsked_ = false;  // the tick thread asked for the cursor to follow
     bool pressedOnSurface_ = false;
 
     std::unique_ptr<X11Layer> layer_{};

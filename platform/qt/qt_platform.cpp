@@ -68,6 +68,8 @@ QtPlatform::~QtPlatform() {
 
 void QtPlatform::Connect(Form1Events& events) { form1_->SetEvents(&events); }
 
+void QtPlatform::Disconnect() { form1_->SetEvents(nullptr); }
+
 void QtPlatform::SetLeft(Sprite sprite, int index, float twips) {
     form1_->Controls().SetLeft(sprite, index, twips);
 }

@@ -36,6 +36,9 @@ public:
 
     // Where the playfield's events go.
     void Connect(Form1Events& events);
+    // No event reaches the handlers any more once this returns: called
+    // before they go, as a tick may be running on its own thread.
+    void Disconnect();
 
     PlayfieldWindow& Form1() { return *form1_; }
     const PictureStore& Form2() const { return *form2_; }

@@ -33,6 +33,9 @@ struct Game {
     Form1Events events{module, platform};
 
     Game() { platform.Connect(events); }
+    ~Game() { platform.Disconnect(); }
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
     PlayfieldWindow& Form1() { return platform.Form1(); }
 
     bool Start() {
@@ -40,7 +43,7 @@ struct Game {
         return QTest::qWaitForWindowExposed(&Form1());
     }
     // Timer1 stops; the test steps the game by hand from here on.
-    void HoldClock() { Form1().Timer1().stop(); }
+    void HoldClock() { Form1().StopTimer1(); }
     void Tick() {
         events.Timer1_Timer();
         Form1().FlushChanges();
@@ -303,7 +306,7 @@ private slots:
         Xdotool({"key", key});
         QTRY_VERIFY(game.ended);
         QVERIFY(!game.Form1().isVisible());  // Form1 was unloaded before End
-        QCOMPARE(game.Form1().Timer1().isActive(), false);
+        QCOMPARE(game.Form1().Timer1Running(), false);
     }
 
     void keysThatDoNotEndTheGame() {
@@ -403,6 +406,29 @@ private slots:
             QCOMPARE(game.Dead(), deadBefore);
             QCOMPARE(game.module.Score, 1000);
         }
+    }
+
+    // With the clock running, a dead icon that falls under a pointer that
+    // does not move brings the small sight, and the large one back once it
+    // has passed: the cursor follows what the ticks move.
+    void cursorFollowsWhatFallsUnderAStillPointer() {
+        Game game;
+        QVERIFY(game.Start());
+        const QPoint pointer(1000, 650);
+        x_.MovePointer(ToDevice(pointer));
+        QTRY_COMPARE(CursorShape(), Shape::LargeSight);
+        QTRY_VERIFY(game.Form1().TicksDelivered() > 2);
+        {
+            const auto lock = game.Form1().Lock();
+            for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 100});
+            // Falling a pixel a tick, slow enough to be seen: it reaches
+            // the pointer after some ten ticks and takes thirty to pass.
+            game.PlaceIcon(9, pointer - QPoint(10, 40), false);
+            game.module.IconTable[9].DY = form1::kTwipsPerPixel;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(CursorShape(), Shape::SmallSight, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(CursorShape(), Shape::LargeSight, 2000);
+        QVERIFY(game.Form1().Timer1Running());
     }
 
     // The caption shows the score the ticks leave: drained by one a tick,

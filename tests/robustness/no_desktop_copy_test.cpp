@@ -53,7 +53,7 @@ private slots:
         QTest::qWait(300);  // ticks go on: the sprites leave their design places
         const int ticks = platform.Form1().TicksDelivered();
         QVERIFY2(ticks > 5, qPrintable(QString::number(ticks) + " ticks"));
-        platform.Form1().Timer1().stop();
+        platform.Form1().StopTimer1();
         QTest::qWait(100);
         const QImage shown = x.Screen();
         const QRgb face = platform.Form1().palette().color(QPalette::Button).rgb();
