@@ -77,7 +77,7 @@ private:
 class PlayfieldWindow : public QWidget {
 public:
     // Loads the window hidden; Timer1 runs from now on, but its ticks come
-    // only through the event loop.
+    // only through the event loop, until they move to their own thread.
     explicit PlayfieldWindow(const PictureStore& store);
     ~PlayfieldWindow() override;
     PlayfieldWindow(const PlayfieldWindow&) = delete;
