@@ -173,7 +173,6 @@ void CommandButton::paintEvent(QPaintEvent*) {
 
 PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
-      store_(store),
       scene_(store),
       largeSight_(LoadSightCursor(QStringLiteral(":/assets/sight_large.cur"))),
       smallSight_(LoadSightCursor(QStringLiteral(":/assets/sight_small.cur"))),
@@ -299,26 +298,25 @@ void PlayfieldWindow::ShowPlayfield() {
 
 void PlayfieldWindow::Unload() {
     const std::lock_guard lock(playLock_);
-    timer1_.stop();
     // The tick thread may be waiting for the lock held here: it is told to
     // stop, and finds no handlers any more when it gets the lock.
-    {
-        const std::lock_guard wait(tickerWait_);
-        tickerStop_ = true;
-    }
-    tickerWake_.notify_all();
+    StopTicking();
     events_ = nullptr;
     hide();
     shown_.visible = false;
 }
 
-void PlayfieldWindow::StopTimer1() {
+void PlayfieldWindow::StopTicking() {
     timer1_.stop();
     {
         const std::lock_guard wait(tickerWait_);
         tickerStop_ = true;
     }
     tickerWake_.notify_all();
+}
+
+void PlayfieldWindow::StopTimer1() {
+    StopTicking();
     if (ticker_.joinable()) ticker_.join();
 }
 
@@ -354,9 +352,9 @@ void PlayfieldWindow::StartTickThread() {
     // Every picture a sprite can show, made ready here: the tick thread
     // then only reads images, never a pixmap.
     for (int k = 0; k < form2::kIconPictureCount; ++k)
-        SpriteImage(store_.Lookup(Picture{Store::Image1, k}));
+        SpriteImage(scene_.Store().Lookup(Picture{Store::Image1, k}));
     for (int k = 0; k < form2::kBurstFrameCount; ++k)
-        SpriteImage(store_.Lookup(Picture{Store::Image2, k}));
+        SpriteImage(scene_.Store().Lookup(Picture{Store::Image2, k}));
     tickerStop_ = false;
     ticker_ = std::thread([this] { TickThread(); });
 }

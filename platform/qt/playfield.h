@@ -128,8 +128,11 @@ protected:
 private:
     void Timer1Fired();
     void ArmTimer1();
-    // One tick of Timer1 and its changes on the screen; under the lock.
+    // One tick of Timer1, counted and run; under the lock. What it changed
+    // is then shown by the thread that ran it.
     void RunTick();
+    // Timer1 and the tick thread are told to stop; the thread is not waited for.
+    void StopTicking();
     void StartTickThread();
     void TickThread();
     void Command1Clicked();
@@ -182,7 +185,6 @@ private:
     // scene. Recursive, as an event handler may end in a flush or an unload.
     mutable std::recursive_mutex playLock_;
 
-    const PictureStore& store_;
     Scene scene_;
     QImage surface_{};  // device pixels; its ratio is the screen's
     QPointer<CommandButton> command1_{};

@@ -72,6 +72,8 @@ public:
     void SetLabel1Caption(const QString& caption);
 
     const Element& SpriteElement(Sprite sprite, int index) const;
+    // The store the pictures come from.
+    const PictureStore& Store() const { return store_; }
 
     // Everything to repaint for what changed since the last call: for each
     // changed control what showed of it and what shows now (Visible),
