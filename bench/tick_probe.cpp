@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "forms/form1.h"
-#include "platform/qt/game.h"
+#include "tests/support/qt_game.h"
 
 namespace {
 
@@ -135,17 +135,21 @@ private:
 };
 
 // An icon alive, wholly on the screen and clear of every other control.
-int LoneIcon(deskhunt::Module1& module, deskhunt::qt::PlayfieldWindow& form1) {
-    const auto& controls = form1.Controls().FrontToBack();
-    const QRect screen = form1.rect().adjusted(40, 60, -40, -40);
+// Runs after a tick, under the playfield's lock, on the tick thread: it
+// reads the scene and the window as the GUI thread last noted it, never
+// the widget.
+int LoneIcon(deskhunt::Module1& module, deskhunt::testing::PlayfieldHooks& hooks) {
+    const deskhunt::Scene& scene = hooks.Controls();
+    const QRect screen = hooks.Look().area.adjusted(40, 60, -40, -40);
     for (int i = 0; i < deskhunt::form1::kIconCount; ++i) {
         if (module.IconTable[i].DX == 0) continue;
-        const QRect r = form1.Controls().SpriteElement(deskhunt::Sprite::Image1, i).Rect();
+        const deskhunt::Element& icon = scene.SpriteElement(deskhunt::Sprite::Image1, i);
+        const QRect r = deskhunt::qt::ToQRect(icon.rect);
         if (!screen.contains(r)) continue;
-        bool alone = !form1.Command1().geometry().intersects(r.adjusted(-24, -24, 24, 24));
-        for (const auto& e : controls) {
-            if (&e == &form1.Controls().SpriteElement(deskhunt::Sprite::Image1, i)) continue;
-            if (e.Rect().intersects(r.adjusted(-24, -24, 24, 24))) alone = false;
+        bool alone = !hooks.Look().faceAt.intersects(r.adjusted(-24, -24, 24, 24));
+        for (const auto& e : scene.FrontToBack()) {
+            if (&e == &icon) continue;
+            if (deskhunt::qt::ToQRect(e.rect).intersects(r.adjusted(-24, -24, 24, 24))) alone = false;
         }
         if (alone) return i;
     }
@@ -165,9 +169,14 @@ int main(int argc, char** argv) {
     std::FILE* out = std::fopen(argv[4], "w");
     if (!out) return 2;
 
-    deskhunt::qt::Game game(argv[0]);
+    // As deskhunt's Game: Qt given only the program's name.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    app.setQuitOnLastWindowClosed(false);
+    deskhunt::testing::QtGame game({.quitOnEnd = true});
     deskhunt::Module1& module = game.Module();
-    deskhunt::qt::PlayfieldWindow& form1 = game.Platform().Form1();
+    deskhunt::testing::PlayfieldHooks& hooks = game.Hooks();
 
     Observer observer;
     std::vector<Clock::time_point> ticks;
@@ -182,7 +191,7 @@ int main(int argc, char** argv) {
     nextKill = begin + killEvery;
 
     // Runs right after each tick, on the thread that ran it.
-    form1.SetTickObserver([&] {
+    hooks.SetTickObserver([&] {
         const auto now = Clock::now();
         const int tick = ++observer.ticks;
         if (now >= begin && now < end) ticks.push_back(now);
@@ -201,10 +210,10 @@ int main(int argc, char** argv) {
             }
         }
         if (killing < 0 && now >= nextKill && static_cast<int>(latencies.size()) + lost < kills) {
-            const int i = LoneIcon(module, form1);
+            const int i = LoneIcon(module, hooks);
             if (i < 0) return;  // try again after the next tick
-            const qreal ratio = form1.devicePixelRatioF();
-            const QRect r = form1.Controls().SpriteElement(deskhunt::Sprite::Image1, i).Rect();
+            const qreal ratio = hooks.Look().ratio;
+            const QRect r = deskhunt::qt::ToQRect(hooks.Controls().SpriteElement(deskhunt::Sprite::Image1, i).rect);
             const QRect device(QPoint(qFloor(r.x() * ratio), qFloor(r.y() * ratio)),
                                QSize(qCeil(r.width() * ratio), qCeil(r.height() * ratio)));
             killing = i;
@@ -216,7 +225,7 @@ int main(int argc, char** argv) {
 
     module.Main();
     QApplication::exec();
-    form1.StopTimer1();  // no tick touches what follows
+    hooks.StopTimer1();  // no tick touches what follows
 
     for (const auto& t : ticks)
         std::fprintf(out, "%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(

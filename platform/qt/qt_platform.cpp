@@ -91,7 +91,7 @@ float QtPlatform::IconHeight() {
 }
 
 void QtPlatform::SetScoreCaption(const std::string& caption) {
-    form1_->Controls().SetLabel1Caption(QString::fromStdString(caption));
+    form1_->Controls().SetLabel1Caption(caption);
 }
 
 void QtPlatform::SetFormSize(float widthTwips, float heightTwips) {

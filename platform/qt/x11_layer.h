@@ -23,12 +23,14 @@
 #include <memory>
 #include <vector>
 
+#include "platform/qt/compositor.h"
+
 class QWidget;
 struct xcb_connection_t;
 
 namespace deskhunt::qt {
 
-class X11Layer : public QAbstractNativeEventFilter {
+class X11Layer : public QAbstractNativeEventFilter, public PixelSink {
 public:
     using Exposed = std::function<void(const QRegion& device)>;
 
@@ -44,14 +46,12 @@ public:
     void SetSize(QSize size);
 
     // The most pixels one Put may carry.
-    int MaxPixels() const { return maxPixels_; }
-    // A buffer of size.width() x size.height() pixels, rows packed, to
-    // compose into; valid until Put.
-    std::uint32_t* Begin(QSize size);
+    int MaxPixels() const override { return maxPixels_; }
+    std::uint32_t* Begin(QSize size) override;
     // Sends what Begin's buffer holds to the window at `at`.
-    void Put(QPoint at);
+    void Put(QPoint at) override;
     // Hands everything sent so far to the X server, without waiting.
-    void Flush();
+    void Flush() override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

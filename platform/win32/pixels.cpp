@@ -46,4 +46,16 @@ void CopyArea(PixelView target, const PixelView& source, PixelRect area) {
                     source.pixels + std::size_t(row) * source.width + area.left, bytes);
 }
 
+PixelRect OpaqueBox(const PixelImage& picture) {
+    PixelRect box{picture.width, picture.height, 0, 0};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if ((picture.At(x, y) >> 24) == 0) continue;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
+        }
+    }
+    return box.Empty() ? PixelRect{} : box;
+}
+
 }  // namespace deskhunt::win32

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/win32/geometry.h"
+#include "platform/pixel_rect.h"
 
 namespace deskhunt::win32 {
 
@@ -37,6 +37,10 @@ void Compose(PixelView target, const PixelImage& picture, int x, int y, PixelRec
 
 // Copies the pixels of `area` from `source` to `target` (both the same size).
 void CopyArea(PixelView target, const PixelView& source, PixelRect area);
+
+// The part of a picture that is not fully transparent, in its own pixels;
+// empty for an empty or wholly transparent picture.
+PixelRect OpaqueBox(const PixelImage& picture);
 
 }  // namespace deskhunt::win32
 

@@ -11,13 +11,16 @@
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/sound.h"
 #include "platform/win32/text.h"
-#include "platform/win32/tick_clock.h"
+#include "platform/tick_clock.h"
 
 namespace deskhunt::win32 {
 
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"DeskhuntForm1";
+
+using form1::PixelsToTwips;
+using form1::TwipsToPixels;
 
 // VB-style MouseMove arguments: Button 1 left, 2 right, 4 middle;
 // Shift 1 shift, 2 control, 4 alt.
@@ -37,18 +40,6 @@ const form1::Control& Design(std::string_view name) {
     for (const form1::Control& control : form1::kControls)
         if (control.name == name) return control;
     return form1::kControls.front();
-}
-
-std::int64_t Now() {
-    LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
-    return counter.QuadPart;
-}
-
-std::int64_t ClockFrequency() {
-    LARGE_INTEGER frequency{};
-    QueryPerformanceFrequency(&frequency);
-    return frequency.QuadPart;
 }
 
 CursorHandle LoadSight(HINSTANCE module, int id) {
@@ -112,6 +103,11 @@ Playfield::Playfield(HINSTANCE module) : module_(module) {
     if (buttonFont_) SendMessageW(button_, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_.get()), FALSE);
 
     store_ = std::make_unique<PictureStore>(module);
+    // What a sprite dirties is only where its picture shows.
+    for (Store array : {Store::Image1, Store::Image2}) {
+        const int count = array == Store::Image1 ? form2::kIconPictureCount : form2::kBurstFrameCount;
+        for (int k = 0; k < count; ++k) scene_.SetOpaqueBox({array, k}, OpaqueBox(store_->Get({array, k})));
+    }
 }
 
 Playfield::~Playfield() {
@@ -124,12 +120,11 @@ int Playfield::Run() {
     // One waitable timer, re-armed for each next due tick, wakes the loop
     // for Timer1; messages wake it as well.
     HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-    const std::int64_t frequency = ClockFrequency();
-    TickClock clock(frequency, Now());
+    TickClock clock(TickClock::Clock::now(), TimerPeriod(Design("Timer1").intervalMs));
     const auto arm = [&] {
         LARGE_INTEGER due{};
         // Relative times are negative, in units of 100 ns.
-        due.QuadPart = -std::max<std::int64_t>(1, clock.UntilNext(Now()) * 10'000'000 / frequency);
+        due.QuadPart = -std::max<std::int64_t>(1, clock.UntilNext(TickClock::Clock::now()).count() / 100);
         SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
     };
     arm();
@@ -139,7 +134,7 @@ int Playfield::Run() {
         const DWORD woken =
             MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0) {
-            Tick(clock.TakeDue(Now()));
+            Tick(clock.TakeDue(TickClock::Clock::now()));
             arm();
         }
         MSG msg{};
@@ -234,7 +229,7 @@ LRESULT Playfield::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void Playfield::OnMouseMove(WPARAM keys, int x, int y) {
     const Element* element = scene_.HitTest(x, y);
     if (element == nullptr || !element->IsIconSprite() || events_ == nullptr) return;
-    const PixelRect bounds = element->Bounds();
+    const PixelRect& bounds = element->rect;
     events_->Image1_MouseMove(static_cast<std::int16_t>(element->design->index),
                               MouseButtons(keys), ShiftState(keys),
                               static_cast<float>(PixelsToTwips(x - bounds.left)),
@@ -293,7 +288,7 @@ void Playfield::ComposeArea(const PixelRect& area) {
     const std::vector<Element>& elements = scene_.FrontToBack();
     // Back to front: Image1(0) first, Label2 last.
     for (auto element = elements.rbegin(); element != elements.rend(); ++element) {
-        const PixelRect bounds = element->Bounds();
+        const PixelRect& bounds = element->rect;
         if (bounds.Intersect(area).Empty()) continue;
         if (element->IsImage()) {
             Compose(frame_.Pixels(), store_->Get(element->picture), bounds.left, bounds.top, area);
@@ -308,7 +303,7 @@ void Playfield::DrawLabel(const Element& label, const PixelRect& clip) {
     HDC dc = frame_.Dc();
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-    const PixelRect bounds = label.Bounds();
+    const PixelRect& bounds = label.rect;
     RECT r{bounds.left, bounds.top, bounds.right, bounds.bottom};
     HBRUSH background = CreateSolidBrush(ToColorRef(label.design->background));
     FillRect(dc, &r, background);

@@ -16,7 +16,7 @@
 #include "platform/random_source.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/picture_store.h"
-#include "platform/win32/scene.h"
+#include "platform/scene.h"
 
 namespace deskhunt::win32 {
 

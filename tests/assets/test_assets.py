@@ -539,10 +539,10 @@ class Sound(unittest.TestCase):
 
 class Regenerate(unittest.TestCase):
 
-    FILES = (["assets/icon%02d.gif" % k for k in range(27)]
-             + ["assets/burst%d.gif" % f for f in range(4)]
-             + ["assets/deskhunt.ico", "assets/sight_large.cur", "assets/sight_small.cur",
-                "Glass3.wav"])
+    # The files the program embeds, as the build lists them (colon
+    # separated in DESKHUNT_ASSETS, which ctest sets), and the sound beside
+    # it: the generator must write exactly these.
+    FILES = [f for f in os.environ.get("DESKHUNT_ASSETS", "").split(":") if f] + ["Glass3.wav"]
 
     def test_committed_files_equal_generator_output(self):
         with tempfile.TemporaryDirectory() as tmp:

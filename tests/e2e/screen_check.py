@@ -3,7 +3,8 @@
 
   screen_check.py same DESKTOP.png SHOT.png     share of pixels left unchanged
   screen_check.py find PICTURE.gif SHOT.png     places where the picture shows
-  screen_check.py peak RECORDING.wav            loudest sample, 0 to 1
+  screen_check.py peak RECORDING.wav            loudest sample, 0 to 1 (also while
+                                                it is still being recorded)
 """
 import sys
 import wave
@@ -46,9 +47,20 @@ def find(picture_path, shot_path):
 
 
 def peak(path):
-    with wave.open(path, "rb") as w:
-        width = w.getsampwidth()
-        frames = w.readframes(w.getnframes())
+    try:
+        with wave.open(path, "rb") as w:
+            width = w.getsampwidth()
+            frames = w.readframes(w.getnframes())
+    except wave.Error:
+        width, frames = 2, b""
+    if not frames:
+        # A recording still being written: its header counts no frames yet,
+        # but what follows the data chunk's header is samples already.
+        with open(path, "rb") as f:
+            raw = f.read()
+        start = raw.find(b"data")
+        frames = raw[start + 8:] if start >= 0 else b""
+        frames = frames[:len(frames) // 2 * 2]
     if width != 2 or not frames:
         return 0.0
     samples = memoryview(frames).cast("h")

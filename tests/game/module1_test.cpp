@@ -9,7 +9,8 @@
 
 #include "game/module1.h"
 #include "forms/form1_events.h"
-#include "recording_platform.h"
+#include "tests/support/recording_platform.h"
+#include "tests/support/silent_platform.h"
 
 namespace deskhunt {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "game/module1.h"
 #include "platform/random_source.h"
-#include "recording_platform.h"
+#include "tests/support/recording_platform.h"
 
 namespace deskhunt {
 namespace {

@@ -193,8 +193,11 @@ TEST(DecodeWaveTest, EveryTruncationOfAFileIsSafe) {
     EXPECT_EQ(DecodeWave(file)->samples, tone.samples);
 }
 
-TEST(DecodeWaveTest, RandomMutationsNeverCrash) {
-    // Flipped bytes anywhere in the header and data: a sound or nothing.
+TEST(DecodeWaveTest, RandomMutationsGiveAWellFormedSoundOrNothing) {
+    // Flipped bytes anywhere in the header and the first data: a sound or
+    // nothing, and a sound is one the player can take: a rate and channel
+    // count in range, whole frames, and no more samples than the file's
+    // bytes can encode (two a byte at most, as 4-bit ADPCM gives).
     PcmSound tone{22050, 1, std::vector<std::int16_t>(300, 1000)};
     const Bytes file = EncodeWave(tone);
     std::mt19937 gen(11);
@@ -202,9 +205,13 @@ TEST(DecodeWaveTest, RandomMutationsNeverCrash) {
         Bytes copy = file;
         for (int k = 0; k < 4; ++k) copy[gen() % 64] = static_cast<std::uint8_t>(gen());
         const auto sound = DecodeWave(copy);
-        if (sound) {
-            EXPECT_GT(sound->samples.size(), 0u);
-        }
+        if (!sound) continue;
+        ASSERT_GE(sound->sampleRate, 1000) << "round " << round;
+        ASSERT_LE(sound->sampleRate, 384000) << "round " << round;
+        ASSERT_GE(sound->channels, 1) << "round " << round;
+        ASSERT_LE(sound->channels, 8) << "round " << round;
+        ASSERT_EQ(sound->samples.size() % sound->channels, 0u) << "round " << round;
+        ASSERT_LE(sound->samples.size(), 2 * copy.size()) << "round " << round;
     }
 }
 

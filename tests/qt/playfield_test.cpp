@@ -2,7 +2,9 @@
 // on its desktop: what the screen shows, which control the pointer hits and
 // which cursor shows, the keys that end the game, the clock.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -16,7 +18,8 @@
 #include "game/module1.h"
 #include "platform/qt/cursor_file.h"
 #include "platform/qt/qt_platform.h"
-#include "tests/qt/x_display.h"
+#include "tests/support/qt_game.h"
+#include "tests/support/x_display.h"
 
 using namespace deskhunt;
 using namespace deskhunt::qt;
@@ -24,26 +27,19 @@ using deskhunt::test::XDisplay;
 
 namespace {
 
-// The whole game as main() puts it together, but with an End that only
-// takes note, so that the test goes on.
-struct Game {
-    bool ended = false;
-    QtPlatform platform{[this] { ended = true; }};
-    Module1 module{platform};
-    Form1Events events{module, platform};
-
-    Game() { platform.Connect(events); }
-    ~Game() { platform.Disconnect(); }
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
-    PlayfieldWindow& Form1() { return platform.Form1(); }
+// The whole game as main() puts it together, with an End that only takes
+// note, and the moves a test makes in it.
+struct Game : deskhunt::testing::QtGame {
+    QtPlatform& platform = Platform();
+    Module1& module = Module();
+    Form1Events& events = Events();
 
     bool Start() {
         module.Main();
         return QTest::qWaitForWindowExposed(&Form1());
     }
     // Timer1 stops; the test steps the game by hand from here on.
-    void HoldClock() { Form1().StopTimer1(); }
+    void HoldClock() { Hooks().StopTimer1(); }
     void Tick() {
         events.Timer1_Timer();
         Form1().FlushChanges();
@@ -69,10 +65,41 @@ struct Game {
         return dead;
     }
     QString Caption() {
-        for (const Element& e : Form1().Controls().FrontToBack())
-            if (e.design->name == "Label1") return e.caption;
-        return {};
+        const std::string& caption = Hooks().Controls().Label1().caption;
+        return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
     }
+    QRect Rect(Sprite sprite, int index) { return ToQRect(Hooks().Controls().SpriteElement(sprite, index).rect); }
+    CommandButton& Command1() { return Hooks().Command1(); }
+};
+
+// Counts the events of the kinds asked for that reach any object of the
+// application, so that a test waits for input to have arrived rather than
+// for a fixed time.
+class EventCounter : public QObject {
+public:
+    explicit EventCounter(std::initializer_list<QEvent::Type> types) : types_(types) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int Count() const { return count_; }
+    // The global place of the last pointer move seen, logical pixels.
+    QPoint LastMove() const { return lastMove_; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        // Input comes to a window first, once, before its widgets see it.
+        if (object->isWindowType() && types_.contains(event->type())) {
+            if (event->type() == QEvent::MouseMove)
+                lastMove_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            ++count_;
+        }
+        return false;
+    }
+
+private:
+    QList<QEvent::Type> types_;
+    int count_ = 0;
+    QPoint lastMove_{-1, -1};
 };
 
 qreal Ratio() { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
@@ -139,6 +166,17 @@ class PlayfieldTest : public QObject {
         return Shape::Other;
     }
 
+    // Moves the real pointer and waits until the playfield has seen it
+    // there. Qt drops a move to where it last saw the pointer, which an
+    // earlier test may have left it at: so first a pixel beside it.
+    void MoveAndSee(QPoint logical) {
+        EventCounter moves{QEvent::MouseMove};
+        for (const QPoint p : {logical + QPoint(1, 1), logical}) {
+            x_.MovePointer(ToDevice(p));
+            QTRY_COMPARE(moves.LastMove(), p);
+        }
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(x_.IsOpen());
@@ -157,8 +195,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&plain));
         x_.MovePointer(ToDevice(QPoint(250, 250)));
         QTRY_VERIFY(plain.underMouse());
-        QTest::qWait(100);
+        // The cursor the window asked for, once it stays.
         arrow_ = x_.Cursor();
+        QElapsedTimer waited;
+        waited.start();
+        for (auto again = arrow_; waited.elapsed() < 2000; arrow_ = again) {
+            QTest::qWait(50);
+            again = x_.Cursor();
+            if (Same(again, arrow_)) break;
+        }
         QVERIFY(!arrow_.image.isNull());
     }
 
@@ -173,11 +218,11 @@ private slots:
         Game game;
         game.platform.SetFormSize(static_cast<float>(game.platform.ScreenWidthTwips()),
                                   static_cast<float>(game.platform.ScreenHeightTwips()));
-        const QImage& before = game.Form1().Surface();
+        const QImage& before = game.Hooks().Surface();
         QCOMPARE(before.size(), desktop_.size());
         QCOMPARE(QColor(before.pixel(10, 300)), game.Form1().palette().color(QPalette::Button));
         game.platform.CopyDesktop();
-        QCOMPARE(game.Form1().Surface().convertToFormat(QImage::Format_RGB32), desktop_);
+        QCOMPARE(game.Hooks().Surface().convertToFormat(QImage::Format_RGB32), desktop_);
     }
 
     // Wherever no control lies, the playfield shows the desktop as it was,
@@ -185,10 +230,10 @@ private slots:
     void playfieldShowsTheDesktopWhereNoControlLies() {
         Game game;
         QVERIFY(game.Start());
-        QTest::qWait(600);  // some 38 ticks: every sprite far from its design place
+        // Every sprite far from its design place.
+        QTRY_VERIFY_WITH_TIMEOUT(game.Hooks().TicksDelivered() >= 38, 5000);
         game.HoldClock();
-        QTest::qWait(100);
-        const QImage shown = x_.Screen();
+        const QImage shown = x_.SettledScreen();
         QCOMPARE(shown.size(), desktop_.size());
 
         QImage covered(shown.size(), QImage::Format_Mono);
@@ -198,8 +243,8 @@ private slots:
             for (int y = r.top(); y <= r.bottom(); ++y)
                 for (int x = r.left(); x <= r.right(); ++x) covered.setPixel(x, y, 1);
         };
-        for (const Element& e : game.Form1().Controls().FrontToBack()) cover(ToDevice(e.Rect(), 1));
-        cover(ToDevice(game.Form1().Command1().geometry(), 1));
+        for (const Element& e : game.Hooks().Controls().FrontToBack()) cover(ToDevice(ToQRect(e.rect), 1));
+        cover(ToDevice(game.Command1().geometry(), 1));
 
         qint64 free = 0, differing = 0;
         for (int y = 0; y < shown.height(); ++y) {
@@ -216,7 +261,7 @@ private slots:
         // from the desktop beneath them.
         int drawn = 0, onScreen = 0;
         for (int i = 0; i < form1::kIconCount; ++i) {
-            const QRect r = ToDevice(game.Form1().Controls().SpriteElement(Sprite::Image1, i).Rect(), 0);
+            const QRect r = ToDevice(game.Rect(Sprite::Image1, i), 0);
             if (!shown.rect().contains(r)) continue;
             ++onScreen;
             const QPoint middle = r.center();
@@ -228,7 +273,7 @@ private slots:
         }
         QVERIFY(onScreen > 0);
         QVERIFY2(drawn * 2 > onScreen, qPrintable(QString("%1 of %2 icons drawn").arg(drawn).arg(onScreen)));
-        const QRect label = ToDevice(DesignRect(form1::kLabel2), 0);
+        const QRect label = ToDevice(DesignQRect(form1::kLabel2), 0);
         QCOMPARE(QColor(shown.pixel(label.left() + 4, label.center().y())), QColor(Qt::black));
     }
 
@@ -242,9 +287,8 @@ private slots:
         for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
         game.PlaceBurst({-67, -67});
         game.Form1().FlushChanges();
-        const QRect area = ToDevice(game.Form1().Command1().geometry(), 3);
-        QTest::qWait(150);
-        const QImage bare = x_.Screen().copy(area);
+        const QRect area = ToDevice(game.Command1().geometry(), 3);
+        const QImage bare = x_.SettledScreen().copy(area);
         QVERIFY(bare != desktop_.copy(area));
 
         game.PlaceIcon(8, {20, 10});  // behind Command1, its foot below it
@@ -252,7 +296,7 @@ private slots:
         QTRY_VERIFY(x_.Screen().copy(area) != bare);
         const QImage covered = x_.Screen().copy(area);
         // Inside the button nothing of the icon shows but at the corners.
-        const QRect inner = ToDevice(game.Form1().Command1().geometry().adjusted(3, 3, -3, -3), 0)
+        const QRect inner = ToDevice(game.Command1().geometry().adjusted(3, 3, -3, -3), 0)
                                 .translated(-area.topLeft());
         for (int y = inner.top(); y <= inner.bottom(); ++y)
             for (int x = inner.left(); x <= inner.right(); ++x)
@@ -262,9 +306,9 @@ private slots:
         game.Form1().FlushChanges();
         QTRY_COMPARE(x_.Screen().copy(area), bare);
 
-        QTRY_COMPARE(QApplication::focusWidget(), &game.Form1().Command1());
+        QTRY_COMPARE(QApplication::focusWidget(), &game.Command1());
         Xdotool({"keydown", "space"});
-        QTRY_VERIFY(game.Form1().Command1().isDown());
+        QTRY_VERIFY(game.Command1().isDown());
         QTRY_VERIFY(x_.Screen().copy(area) != bare);
         Xdotool({"keyup", "space"});
         QTRY_VERIFY(game.ended);
@@ -280,8 +324,8 @@ private slots:
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
         QTRY_COMPARE(x_.OnScreen(window.winId()), QRect(QPoint(0, 0), ToDevice(screen, 0).size()));
         QVERIFY(x_.NetWmState(window.winId()).contains("_NET_WM_STATE_SKIP_TASKBAR"));
-        QTRY_COMPARE(QApplication::focusWidget(), &window.Command1());
-        QCOMPARE(window.Command1().text(), QStringLiteral("Escape - Выход"));
+        QTRY_COMPARE(QApplication::focusWidget(), &game.Command1());
+        QCOMPARE(game.Command1().text(), QStringLiteral("Escape - Выход"));
     }
 
     void keysEndTheGame_data() {
@@ -299,22 +343,22 @@ private slots:
         QFETCH(QPoint, pointer);
         Game game;
         QVERIFY(game.Start());
-        QTRY_COMPARE(QApplication::focusWidget(), &game.Form1().Command1());
-        x_.MovePointer(ToDevice(pointer));
-        QTest::qWait(50);
+        QTRY_COMPARE(QApplication::focusWidget(), &game.Command1());
+        MoveAndSee(pointer);
         QVERIFY(!game.ended);
         Xdotool({"key", key});
         QTRY_VERIFY(game.ended);
         QVERIFY(!game.Form1().isVisible());  // Form1 was unloaded before End
-        QCOMPARE(game.Form1().Timer1Running(), false);
+        QCOMPARE(game.Hooks().Timer1Running(), false);
     }
 
     void keysThatDoNotEndTheGame() {
         Game game;
         QVERIFY(game.Start());
-        QTRY_COMPARE(QApplication::focusWidget(), &game.Form1().Command1());
+        QTRY_COMPARE(QApplication::focusWidget(), &game.Command1());
+        EventCounter releases{QEvent::KeyRelease};
         Xdotool({"key", "a", "Tab", "x", "F1"});
-        QTest::qWait(200);
+        QTRY_COMPARE(releases.Count(), 4);
         QVERIFY(!game.ended);
         Xdotool({"key", "Escape"});
         QTRY_VERIFY(game.ended);
@@ -337,13 +381,15 @@ private slots:
         game.PlaceIcon(5, {400, 300});
         game.PlaceBurst({600, 400});
         game.Form1().FlushChanges();
-        x_.MovePointer(ToDevice(point));
-        QTest::qWait(150);  // a move over the icon kills it; the click must add nothing
+        // A move over the icon kills it; the click must add nothing.
+        MoveAndSee(point);
+        EventCounter input{QEvent::MouseButtonRelease};
         const int score = game.module.Score;
         const int dead = game.Dead();
         for (const char* button : {"1", "3", "2"}) {
+            const int before = input.Count();
             Xdotool({"click", button});
-            QTest::qWait(100);
+            QTRY_VERIFY(input.Count() > before);  // the release has arrived
         }
         QVERIFY(!game.ended);
         QVERIFY(game.Form1().isVisible());
@@ -392,9 +438,10 @@ private slots:
 
         x_.MovePointer(ToDevice(QPoint(1000, 650)));
         QTRY_COMPARE(CursorShape(), Shape::LargeSight);
+        EventCounter moves{QEvent::MouseMove};
         x_.MovePointer(ToDevice(point));
+        QTRY_COMPARE(moves.LastMove(), point);
         QTRY_COMPARE_WITH_TIMEOUT(CursorShape(), shape, 2000);
-        QTest::qWait(100);
         if (killed >= 0) {
             QCOMPARE(game.module.IconTable[killed].DX, 0);
             QCOMPARE(game.Dead(), deadBefore + 1);
@@ -417,9 +464,9 @@ private slots:
         const QPoint pointer(1000, 650);
         x_.MovePointer(ToDevice(pointer));
         QTRY_COMPARE(CursorShape(), Shape::LargeSight);
-        QTRY_VERIFY(game.Form1().TicksDelivered() > 2);
+        QTRY_VERIFY(game.Hooks().TicksDelivered() > 2);
         {
-            const auto lock = game.Form1().Lock();
+            const auto lock = game.Hooks().Lock();
             for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 100});
             // Falling a pixel a tick, slow enough to be seen: it reaches
             // the pointer after some ten ticks and takes thirty to pass.
@@ -428,7 +475,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(CursorShape(), Shape::SmallSight, 2000);
         QTRY_COMPARE_WITH_TIMEOUT(CursorShape(), Shape::LargeSight, 2000);
-        QVERIFY(game.Form1().Timer1Running());
+        QVERIFY(game.Hooks().Timer1Running());
     }
 
     // The caption shows the score the ticks leave: drained by one a tick,
@@ -460,15 +507,16 @@ private slots:
     void ticksArriveAtSixtyFourPerSecond() {
         Game game;
         game.module.Main();
-        QCOMPARE(game.Form1().TicksDelivered(), 0);  // none before Main returned
+        QCOMPARE(game.Hooks().TicksDelivered(), 0);  // none before Main returned
         QCOMPARE(game.Caption(), QStringLiteral("< 30000 >"));
         QVERIFY(QTest::qWaitForWindowExposed(&game.Form1()));
-        QTest::qWait(500);
+        // Past the start, on their own thread where they move there.
+        QTRY_VERIFY(game.Hooks().TicksDelivered() >= 32);
         using Clock = std::chrono::steady_clock;
-        const int first = game.Form1().TicksDelivered();
+        const int first = game.Hooks().TicksDelivered();
         const auto start = Clock::now();
-        QTest::qWait(5000);
-        const int last = game.Form1().TicksDelivered();
+        QTest::qWait(5000);  // the span the rate is averaged over
+        const int last = game.Hooks().TicksDelivered();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double rate = (last - first) / seconds;
         qInfo("%d ticks in %.3f s: %.2f per second", last - first, seconds, rate);

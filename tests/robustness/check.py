@@ -11,7 +11,7 @@
       sight, how often each was killed and reborn, the longest any icon
       went unkilled, whether (--edges) icons went out past each edge and
       came back, and the longest gap between two lines (the probe writes
-      from the user-interface thread, so a stall shows as a gap).
+      right after a tick, so a stall of the ticks shows as a gap).
 """
 import argparse
 import sys

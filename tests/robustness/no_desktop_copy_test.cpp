@@ -9,22 +9,13 @@
 #include <cmath>
 
 #include "forms/form1.h"
-#include "forms/form1_events.h"
-#include "game/module1.h"
-#include "platform/qt/qt_platform.h"
-#include "tests/qt/x_display.h"
+#include "tests/support/qt_game.h"
+#include "tests/support/x_display.h"
 
 using namespace deskhunt;
 using namespace deskhunt::qt;
 
 namespace {
-
-// The platform as deskhunt has it, but with a desktop copy that fails.
-class NoCopyPlatform : public QtPlatform {
-public:
-    using QtPlatform::QtPlatform;
-    void CopyDesktop() override {}
-};
 
 QRect ToDevice(const QRect& r, int margin) {
     const qreal k = QGuiApplication::primaryScreen()->devicePixelRatio();
@@ -43,20 +34,16 @@ private slots:
     void playfieldShowsTheButtonFaceBehindTheSprites() {
         deskhunt::test::XDisplay x;
         QVERIFY(x.IsOpen());
-        bool ended = false;
-        NoCopyPlatform platform([&ended] { ended = true; });
-        Module1 module(platform);
-        Form1Events events(module, platform);
-        platform.Connect(events);
-        module.Main();
-        QVERIFY(QTest::qWaitForWindowExposed(&platform.Form1()));
-        QTest::qWait(300);  // ticks go on: the sprites leave their design places
-        const int ticks = platform.Form1().TicksDelivered();
-        QVERIFY2(ticks > 5, qPrintable(QString::number(ticks) + " ticks"));
-        platform.Form1().StopTimer1();
-        QTest::qWait(100);
-        const QImage shown = x.Screen();
-        const QRgb face = platform.Form1().palette().color(QPalette::Button).rgb();
+        // The harness detaches the handlers before the game goes, so no
+        // tick reaches a game that a failed check has left behind.
+        deskhunt::testing::QtGame game({.copyDesktop = false});
+        game.Module().Main();
+        QVERIFY(QTest::qWaitForWindowExposed(&game.Form1()));
+        // Ticks go on: the sprites leave their design places.
+        QTRY_VERIFY(game.Hooks().TicksDelivered() > 5);
+        game.Hooks().StopTimer1();
+        const QImage shown = x.SettledScreen();
+        const QRgb face = game.Form1().palette().color(QPalette::Button).rgb();
 
         QImage covered(shown.size(), QImage::Format_Mono);
         covered.fill(0);
@@ -65,8 +52,8 @@ private slots:
             for (int y = r.top(); y <= r.bottom(); ++y)
                 for (int px = r.left(); px <= r.right(); ++px) covered.setPixel(px, y, 1);
         };
-        for (const Element& e : platform.Form1().Controls().FrontToBack()) cover(ToDevice(e.Rect(), 1));
-        cover(ToDevice(platform.Form1().Command1().geometry(), 1));
+        for (const Element& e : game.Hooks().Controls().FrontToBack()) cover(ToDevice(ToQRect(e.rect), 1));
+        cover(ToDevice(game.Hooks().Command1().geometry(), 1));
         qint64 free = 0, other = 0, insideSprites = 0, spritePixels = 0;
         for (int y = 0; y < shown.height(); ++y) {
             for (int px = 0; px < shown.width(); ++px) {
@@ -86,7 +73,7 @@ private slots:
         // The controls are still drawn over the background.
         QVERIFY2(insideSprites * 4 > spritePixels,
                  qPrintable(QString("%1 of %2").arg(insideSprites).arg(spritePixels)));
-        QVERIFY(!ended);
+        QVERIFY(!game.ended);
     }
 };
 

@@ -1,21 +1,23 @@
 // The game exactly as deskhunt runs it, plus a window onto IconTable for
-// the robustness checks: every 50 ms one line is appended to the file named
-// by the first argument,
+// the robustness checks: right after a tick, at most every 50 ms, one line
+// is appended to the file named by the first argument,
 //   <ms since start> <screen width px> <screen height px> then X Y DX DY (twips) of the 20 icons
-// Only the tests build and run this; deskhunt itself reads no command line.
+// The line is written by the thread that ran the tick, under the
+// playfield's lock, so its rows are whole, and a gap between two lines is
+// a gap between ticks. Only the tests build and run this; deskhunt itself
+// reads no command line.
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "forms/form1.h"
-#include "platform/qt/game.h"
+#include "tests/support/qt_game.h"
 
 namespace {
 
-constexpr int kProbePeriodMs = 50;
+constexpr auto kProbePeriod = std::chrono::milliseconds(50);
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -35,15 +37,24 @@ int main(int argc, char** argv) {
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(argv[1], "w"));
     if (!out) return 2;
 
-    deskhunt::qt::Game game(argv[0]);
+    // As deskhunt's Game: Qt given only the program's name, and the process
+    // ends when the game ends it.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    app.setQuitOnLastWindowClosed(false);
+    deskhunt::testing::QtGame game({.quitOnEnd = true});
     deskhunt::Module1& module = game.Module();
-    module.Main();
 
-    QElapsedTimer clock;
-    clock.start();
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        std::fprintf(out.get(), "%lld %d %d", static_cast<long long>(clock.elapsed()),
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto next = start;
+    game.Hooks().SetTickObserver([&] {
+        const auto now = Clock::now();
+        if (now < next) return;
+        next = now + kProbePeriod;
+        std::fprintf(out.get(), "%lld %d %d",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()),
                      module.ScreenWidth / deskhunt::form1::kTwipsPerPixel,
                      module.ScreenHeight / deskhunt::form1::kTwipsPerPixel);
         for (const deskhunt::IconRow& row : module.IconTable)
@@ -52,6 +63,8 @@ int main(int argc, char** argv) {
         std::fputc('\n', out.get());
         std::fflush(out.get());
     });
-    probe.start(kProbePeriodMs);
-    return QApplication::exec();
+    module.Main();
+    const int code = QApplication::exec();
+    game.Hooks().StopTimer1();  // no tick writes after the file goes
+    return code;
 }

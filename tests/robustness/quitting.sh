@@ -24,25 +24,36 @@ game=$!
 wait_for_playfield "$game" || fail "the playfield never showed"
 storm "$w" "$h" &
 stormer=$!
-sleep 2
+sleep 2  # two seconds of storm before Escape
 escape_ends "$game" "during a pointer storm"
 kill "$stormer"; wait "$stormer" 2>/dev/null
 
-parec -d t.monitor --file-format=wav sound.wav &
+peak() { "$source_dir/tests/e2e/screen_check.py" peak sound.wav 2>/dev/null || echo 0; }
+# A short latency, so that what plays reaches the file soon.
+parec --latency-msec=20 -d t.monitor --file-format=wav sound.wav &
 recorder=$!
-sleep 2  # parec takes a moment to deliver samples
+# parec takes a moment to deliver samples: until its file grows past the header.
+for _ in $(seq 100); do
+    [ "$(stat -c %s sound.wav 2>/dev/null || echo 0)" -gt 44 ] && break
+    sleep 0.05
+done
 "$deskhunt" 2>sound.log &
 game=$!
 wait_for_playfield "$game" || fail "the playfield never showed"
-sleep 0.5  # the window takes pointer moves once it is mapped and exposed
-sweep "$w" "$h"
-sleep 1
+# The window takes pointer moves only once it is mapped and exposed: sweep
+# until an icon is hit and its sound is heard, for at most some 5 s.
+heard=0
+for _ in $(seq 10); do
+    sweep "$w" "$h"
+    for _ in $(seq 10); do
+        loudest=$(peak)
+        awk -v p="$loudest" 'BEGIN { exit !(p >= 0.02) }' && { heard=1; break 2; }
+        sleep 0.05
+    done
+done
 escape_ends "$game" "while the glass sound plays"
-sleep 0.3
 kill "$recorder"; wait "$recorder" 2>/dev/null
-peak=$("$source_dir/tests/e2e/screen_check.py" peak sound.wav)
-awk -v p="$peak" 'BEGIN { exit !(p >= 0.02) }' && pass "the sound was playing (peak $peak)" ||
-    fail "no sound was playing (peak $peak)"
+[ "$heard" = 1 ] && pass "the sound was playing (peak $(peak))" || fail "no sound was playing (peak $(peak))"
 
 for log in right-away.log storm.log sound.log; do
     [ -s "$log" ] && { echo "--- $log:"; cat "$log"; }

@@ -1,4 +1,7 @@
-#include "tests/qt/x_display.h"
+#include "tests/support/x_display.h"
+
+#include <QElapsedTimer>
+#include <QTest>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -26,6 +29,19 @@ QImage XDisplay::Screen() {
             image.setPixel(x0, y, 0xff000000u | static_cast<unsigned>(XGetPixel(x, x0, y)));
     XDestroyImage(x);
     return image;
+}
+
+QImage XDisplay::SettledScreen(int deadlineMs) {
+    QElapsedTimer waited;
+    waited.start();
+    QImage last = Screen();
+    for (;;) {
+        // The event loop runs meanwhile, so that the program under test goes on.
+        QTest::qWait(20);
+        QImage now = Screen();
+        if (now == last || waited.elapsed() > deadlineMs) return now;
+        last = std::move(now);
+    }
 }
 
 void XDisplay::MovePointer(QPoint device) {

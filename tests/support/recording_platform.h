@@ -1,8 +1,7 @@
-// Test doubles of the Platform interface: one that records every call in
-// order and draws from a scripted list, and a silent one with a real random
-// source for long runs.
-#ifndef DESKHUNT_TESTS_GAME_RECORDING_PLATFORM_H
-#define DESKHUNT_TESTS_GAME_RECORDING_PLATFORM_H
+// A test double of the Platform interface that records every call in order
+// and draws from a scripted list.
+#ifndef DESKHUNT_TESTS_SUPPORT_RECORDING_PLATFORM_H
+#define DESKHUNT_TESTS_SUPPORT_RECORDING_PLATFORM_H
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/random_source.h"
 
 namespace deskhunt::testing {
 
@@ -97,40 +95,6 @@ private:
     double width_;
     double height_;
     std::deque<float> draws_;
-};
-
-// Does nothing but draw from a real random source; for runs of many ticks.
-class SilentPlatform : public Platform {
-public:
-    SilentPlatform(double widthTwips, double heightTwips, double seed)
-        : width_(widthTwips), height_(heightTwips) {
-        random_.Seed(seed);
-    }
-    int sounds = 0;
-
-    void SetLeft(Sprite, int, float) override {}
-    void SetTop(Sprite, int, float) override {}
-    void SetPicture(Sprite, int, Picture) override {}
-    float IconWidth() override { return 480; }
-    float IconHeight() override { return 480; }
-    void SetScoreCaption(const std::string&) override {}
-    void SetFormSize(float, float) override {}
-    void CopyDesktop() override {}
-    void Show() override {}
-    double ScreenWidthTwips() override { return width_; }
-    double ScreenHeightTwips() override { return height_; }
-    void Randomize() override {}
-    float Rnd() override { return random_.Rnd(); }
-    std::string CurrentDirectory() override { return "/tmp"; }
-    void PlaySound(const std::string&) override { ++sounds; }
-    void UnloadForm1() override {}
-    void UnloadForm2() override {}
-    void End() override {}
-
-private:
-    double width_;
-    double height_;
-    RandomSource random_;
 };
 
 }  // namespace deskhunt::testing

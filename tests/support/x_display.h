@@ -1,7 +1,7 @@
 // The test's own connection to the X server, to see and do what a user
 // would: read the screen, move the real pointer, read the cursor showing.
-#ifndef DESKHUNT_TESTS_QT_X_DISPLAY_H
-#define DESKHUNT_TESTS_QT_X_DISPLAY_H
+#ifndef DESKHUNT_TESTS_SUPPORT_X_DISPLAY_H
+#define DESKHUNT_TESTS_SUPPORT_X_DISPLAY_H
 
 #include <QImage>
 #include <QPoint>
@@ -28,6 +28,9 @@ public:
     bool IsOpen() const { return display_ != nullptr; }
     // The whole screen as the X server holds it, in device pixels.
     QImage Screen();
+    // The screen once two grabs in a row agree (the frames sent so far
+    // have reached it), or as it is after `deadlineMs`.
+    QImage SettledScreen(int deadlineMs = 3000);
     // Moves the real pointer (device pixels), as a mouse would.
     void MovePointer(QPoint device);
     ShownCursor Cursor();

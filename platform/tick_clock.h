@@ -1,15 +1,19 @@
-// When Timer1's ticks are due. Timer1 asks for 1 ms; the game was tuned for
-// a toolkit whose smallest timer period is the 1/64 s system clock, so its
-// speed is counted in ticks at 64 per second. Tick n is due at
-// origin + n x period on a steady clock, so late wake-ups never add up to
-// drift.
-#ifndef DESKHUNT_PLATFORM_QT_TICK_CLOCK_H
-#define DESKHUNT_PLATFORM_QT_TICK_CLOCK_H
+// When Timer1's ticks are due, for every front end. Timer1 asks for 1 ms;
+// the game was tuned for a toolkit whose smallest timer period is the 1/64 s
+// system clock, so its speed is counted in ticks at 64 per second, whatever
+// the timer underneath does (Windows' 15.625 ms, Wine's 10 ms, a Linux
+// timer's 1 ms). Tick n is due at origin + n x period on a steady clock, so
+// late wake-ups never add up to drift.
+//
+// Plain arithmetic on the time given; it reads no clock itself, so a test
+// steps it by hand. Used by one thread at a time.
+#ifndef DESKHUNT_PLATFORM_TICK_CLOCK_H
+#define DESKHUNT_PLATFORM_TICK_CLOCK_H
 
 #include <chrono>
 #include <cstdint>
 
-namespace deskhunt::qt {
+namespace deskhunt {
 
 constexpr int kTicksPerSecond = 64;
 // 1/64 s is exactly 15625000 ns, so no rounding creeps in.
@@ -17,10 +21,11 @@ constexpr std::chrono::nanoseconds kSmallestTimerPeriod{1'000'000'000 / kTicksPe
 
 // The period a timer asking for `intervalMs` gets: never below the smallest.
 std::chrono::nanoseconds TimerPeriod(int intervalMs);
+
 // After a stall (a busy machine, a debugger) at most this many missed ticks
 // are made up one after another; older ones are dropped rather than played
-// as a long burst.
-constexpr std::int64_t kMaxCatchUpTicks = 8;
+// as a long burst, and the ticks go on on the origin's grid.
+constexpr int kMaxCatchUpTicks = 8;
 
 class TickClock {
 public:
@@ -32,11 +37,12 @@ public:
 
     // The deadline of the next tick.
     Clock::time_point NextDue() const { return DueAt(next_); }
-    // Counts the next tick as done at `now` (at or after NextDue()), and
-    // drops the ticks that fell too far behind.
-    void TickDone(Clock::time_point now);
-    // Whole milliseconds to wait from `now` for the next tick: rounded up,
-    // so the timer never fires before the deadline; 0 when it is due.
+    // The ticks due at `now` (0 to kMaxCatchUpTicks), which count as done.
+    int TakeDue(Clock::time_point now);
+    // How long from `now` until the next tick is due; zero when it is due.
+    std::chrono::nanoseconds UntilNext(Clock::time_point now) const;
+    // The same in whole milliseconds, rounded up, so that a timer never
+    // fires before the deadline.
     int MillisecondsUntilNext(Clock::time_point now) const;
 
 private:
@@ -47,6 +53,6 @@ private:
     std::int64_t next_ = 1;  // the next tick's number, counted from origin_
 };
 
-}  // namespace deskhunt::qt
+}  // namespace deskhunt
 
 #endif

@@ -1,0 +1,297 @@
+#include "platform/qt/compositor.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace deskhunt::qt {
+namespace {
+
+// Qt's own premultiplied source-over for one channel pair, so that the
+// direct path gives the very pixels QPainter gives.
+inline std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u);
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// Premultiplied ARGB32 over xRGB32, row by row.
+void Blend(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h) {
+    for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t s = src[x];
+            const std::uint32_t a = s >> 24;
+            if (a == 0xff)
+                dst[x] = s;
+            else if (a != 0)
+                dst[x] = s + ByteMul(dst[x], 255 - a);
+        }
+    }
+}
+
+// A row of a picture whose pixels are each opaque or fully transparent,
+// over xRGB32: the opaque ones replace what lies below. Written without a
+// branch so that it vectorises.
+void Select(std::uint32_t* dst, const std::uint32_t* src, int w) {
+    for (int x = 0; x < w; ++x) dst[x] = (src[x] >> 24) != 0 ? src[x] : dst[x];
+}
+
+void Copy(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h) {
+    for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride)
+        std::memcpy(dst, src, static_cast<std::size_t>(w) * 4);
+}
+
+QString Utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QColor ToQColor(form1::Rgb c) { return QColor(c.r, c.g, c.b); }
+
+}  // namespace
+
+QRect DeviceRect(const QRect& logical, qreal ratio) {
+    const int left = static_cast<int>(std::floor(logical.x() * ratio));
+    const int top = static_cast<int>(std::floor(logical.y() * ratio));
+    const int right = static_cast<int>(std::ceil((logical.x() + logical.width()) * ratio));
+    const int bottom = static_cast<int>(std::ceil((logical.y() + logical.height()) * ratio));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+PreparedPicture PreparePicture(const QImage& picture) {
+    PreparedPicture prepared;
+    if (picture.isNull()) return prepared;
+    prepared.image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage& image = prepared.image;
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        PreparedPicture::Span span{image.width(), 0};
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint32_t alpha = row[x] >> 24;
+            if (alpha == 0) continue;
+            span.left = std::min(span.left, x);
+            span.right = x + 1;
+            if (alpha != 0xff) prepared.partlyTransparent = true;
+        }
+        if (span.right > 0) {
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, span.left);
+            right = std::max(right, span.right);
+        }
+        prepared.rows.push_back(span);
+    }
+    if (bottom >= 0) prepared.box = {left, top, right, bottom + 1};
+    return prepared;
+}
+
+void Compositor::SetStorePicture(Picture picture, PreparedPicture pixels) {
+    const int k = picture.index;
+    if (picture.array == Store::Image1 && k >= 0 && k < form2::kIconPictureCount)
+        icons_[k] = std::move(pixels);
+    else if (picture.array == Store::Image2 && k >= 0 && k < form2::kBurstFrameCount)
+        bursts_[k] = std::move(pixels);
+}
+
+void Compositor::SetDesignPicture(Picture picture, PreparedPicture pixels) {
+    (picture.array == Store::Image1 ? designIcon_ : designBurst_) = std::move(pixels);
+}
+
+void Compositor::SetLabelLook(LabelLook look) {
+    label_ = std::move(look);
+    labels_.clear();
+}
+
+const PreparedPicture* Compositor::PixelsOf(const Element& e) const {
+    const PreparedPicture* pixels = nullptr;
+    const int k = e.picture.index;
+    if (e.designPicture)
+        pixels = e.design->sprite == Sprite::Image1 ? &designIcon_ : &designBurst_;
+    else if (e.picture.array == Store::Image1 && k >= 0 && k < form2::kIconPictureCount)
+        pixels = &icons_[k];
+    else if (e.picture.array == Store::Image2 && k >= 0 && k < form2::kBurstFrameCount)
+        pixels = &bursts_[k];
+    return pixels && !pixels->image.isNull() ? pixels : nullptr;
+}
+
+void Compositor::Send(const Scene& scene, const std::vector<PixelRect>& dirty, const QRegion& device,
+                      PixelSink& sink) {
+    if (!window_.visible || (dirty.empty() && device.isEmpty())) return;
+    scene_ = &scene;
+    Gather(scene);
+    for (const PixelRect& r : dirty) {
+        const QRect shown = ToQRect(r).intersected(window_.area);
+        if (!shown.isEmpty()) SendRect(DeviceRect(shown, window_.ratio).intersected(surface_.rect()), sink);
+    }
+    for (const QRect& r : device) SendRect(r.intersected(surface_.rect()), sink);
+    sink.Flush();
+    scene_ = nullptr;
+}
+
+void Compositor::SendRect(const QRect& device, PixelSink& sink) {
+    if (device.isEmpty()) return;
+    const int rows = std::max(1, sink.MaxPixels() / device.width());
+    for (int top = device.top(); top <= device.bottom(); top += rows) {
+        const QRect strip(device.left(), top, device.width(), std::min(rows, device.bottom() + 1 - top));
+        ComposeStrip(strip, sink.Begin(strip.size()));
+        sink.Put(strip.topLeft());
+    }
+}
+
+void Compositor::ComposeRect(const Scene& scene, const QRect& device, std::uint32_t* pixels) {
+    scene_ = &scene;
+    Gather(scene);
+    ComposeStrip(device, pixels);
+    scene_ = nullptr;
+}
+
+void Compositor::DrawLabel(QPainter& painter, const Element& label) const {
+    const form1::Control& c = *label.design;
+    const QRect r = ToQRect(label.rect);
+    painter.fillRect(r, ToQColor(c.background));
+    if (c.singleBorder) {
+        // A fixed single border with the classic 3-D look: a sunken edge.
+        painter.setPen(label_.dark);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(label_.light);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+    }
+    painter.setFont(label_.font);
+    painter.setPen(ToQColor(c.foreground));
+    const QRect inside = c.singleBorder ? r.adjusted(1, 1, -1, -1) : r;
+    const Qt::Alignment align = (c.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+    painter.drawText(inside, static_cast<int>(align) | Qt::TextSingleLine, Utf8(label.caption));
+}
+
+void Compositor::Paint(QPainter& painter, const Scene& scene, const QRegion& region, bool withFace) {
+    const qreal ratio = window_.ratio;
+    // The desktop copy, device pixel for device pixel.
+    painter.save();
+    painter.scale(1.0 / ratio, 1.0 / ratio);
+    for (const QRect& r : region) {
+        const QRect source = DeviceRect(r, ratio).intersected(surface_.rect());
+        if (!source.isEmpty()) painter.drawImage(source.topLeft(), surface_, source);
+    }
+    painter.restore();
+
+    // The windowless controls, back to front, each picture at its own size.
+    const std::vector<Element>& controls = scene.FrontToBack();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+        const QRect r = ToQRect(it->rect);
+        if (!region.intersects(r)) continue;
+        if (!it->IsImage()) {
+            DrawLabel(painter, *it);
+        } else if (const PreparedPicture* pixels = PixelsOf(*it)) {
+            painter.drawImage(r.topLeft(), pixels->image);
+        }
+    }
+    if (withFace && !window_.face.isNull() && region.intersects(window_.faceAt))
+        painter.drawImage(window_.faceAt.topLeft(), window_.face);
+}
+
+const QImage& Compositor::LabelImage(const Element& label) {
+    RenderedLabel& rendered = labels_[label.design];
+    const QRect r = ToQRect(label.rect);
+    if (rendered.image.isNull() || rendered.caption != label.caption || rendered.image.size() != r.size()) {
+        rendered.caption = label.caption;
+        rendered.image = QImage(r.size(), QImage::Format_RGB32);
+        QPainter painter(&rendered.image);
+        painter.translate(-r.topLeft());
+        DrawLabel(painter, label);
+    }
+    return rendered.image;
+}
+
+void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
+    const int w = device.width();
+    const qreal ratio = window_.ratio;
+    if (ratio != 1.0 || surface_.format() != QImage::Format_RGB32) {
+        // Fractional or scaled pixels: QPainter, exactly as Qt's own path.
+        QImage scratch(reinterpret_cast<uchar*>(pixels), w, device.height(), w * 4,
+                       QImage::Format_RGB32);
+        scratch.setDevicePixelRatio(ratio);
+        QPainter painter(&scratch);
+        painter.translate(-device.x() / ratio, -device.y() / ratio);
+        const QRect logical(QPoint(static_cast<int>(std::floor(device.x() / ratio)),
+                                   static_cast<int>(std::floor(device.y() / ratio))),
+                            QPoint(static_cast<int>(std::ceil((device.right() + 1) / ratio)),
+                                   static_cast<int>(std::ceil((device.bottom() + 1) / ratio))));
+        Paint(painter, *scene_, QRegion(logical), true);
+        return;
+    }
+    // Device pixels are logical ones: plain copies and blends.
+    const auto* surface = reinterpret_cast<const std::uint32_t*>(surface_.constBits());
+    const int surfaceStride = static_cast<int>(surface_.bytesPerLine() / 4);
+    Copy(pixels, w, surface + device.y() * surfaceStride + device.x(), surfaceStride, w, device.height());
+    for (const Item& item : items_) {
+        if (!item.bits || !item.at.intersects(device)) continue;
+        const QRect part = item.at.intersected(device);
+        std::uint32_t* dst = pixels + (part.y() - device.y()) * w + (part.x() - device.x());
+        const std::uint32_t* src = item.bits + (part.y() - item.at.y()) * item.stride + (part.x() - item.at.x());
+        if (item.kind == Item::Kind::Copy) {
+            Copy(dst, w, src, item.stride, part.width(), part.height());
+            continue;
+        }
+        if (!item.rows) {
+            Blend(dst, w, src, item.stride, part.width(), part.height());
+            continue;
+        }
+        // The part's columns in the picture's own coordinates.
+        const int from = part.left() - item.at.left();
+        const int to = part.right() + 1 - item.at.left();
+        for (int y = part.top(); y <= part.bottom(); ++y, dst += w, src += item.stride) {
+            const PreparedPicture::Span& span = item.rows[y - item.at.top()];
+            const int left = std::max(span.left, from);
+            const int right = std::min(span.right, to);
+            if (left >= right) continue;
+            if (item.kind == Item::Kind::Select)
+                Select(dst + (left - from), src + (left - from), right - left);
+            else
+                Blend(dst + (left - from), 0, src + (left - from), 0, right - left, 1);
+        }
+    }
+}
+
+void Compositor::Gather(const Scene& scene) {
+    if (window_.ratio != 1.0) return;  // the painter path needs no list
+    const std::vector<Element>& controls = scene.FrontToBack();
+    items_.resize(controls.size() + 1);
+    auto item = items_.begin();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it, ++item) {
+        const QRect r = ToQRect(it->rect);
+        if (!it->IsImage()) {
+            const QImage& image = LabelImage(*it);
+            *item = {r, Item::Kind::Copy, reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                     static_cast<int>(image.bytesPerLine() / 4)};
+            continue;
+        }
+        const PreparedPicture* sprite = PixelsOf(*it);
+        if (!sprite) {
+            *item = {};
+            continue;
+        }
+        *item = {QRect(r.topLeft(), sprite->image.size()),
+                 sprite->partlyTransparent ? Item::Kind::Blend : Item::Kind::Select,
+                 reinterpret_cast<const std::uint32_t*>(sprite->image.constBits()),
+                 static_cast<int>(sprite->image.bytesPerLine() / 4), sprite->rows.data()};
+    }
+    // The button in front of everything.
+    const QImage& face = window_.face;
+    if (!face.isNull() && face.devicePixelRatio() == 1.0) {
+        *item = {QRect(window_.faceAt.topLeft(), face.size()), Item::Kind::Blend,
+                 reinterpret_cast<const std::uint32_t*>(face.constBits()),
+                 static_cast<int>(face.bytesPerLine() / 4)};
+    } else {
+        *item = {};
+    }
+}
+
+}  // namespace deskhunt::qt

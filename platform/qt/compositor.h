@@ -1,0 +1,158 @@
+// The playfield's pixels: the desktop surface, then the windowless controls
+// back to front, then Command1's face in front of everything, composed for
+// any rectangle of device pixels. At a pixel ratio of 1 that is plain
+// copies, selects and blends over the pixels themselves; at any other ratio
+// QPainter, exactly as Qt's own path paints. Either way the result goes to a
+// PixelSink (the X11 layer) or to a QPainter (a paint event).
+//
+// Threads: every picture's pixels, the label look and the window look are
+// prepared on the GUI thread (when the store loads, when the look changes)
+// and handed in; composing then runs on whichever thread holds the
+// playfield's lock, the tick thread or the GUI thread, and reads nothing but
+// that plain data and the scene. Nothing here may touch a QWidget, QPixmap,
+// QPalette or QScreen, which belong to the GUI thread alone.
+#ifndef DESKHUNT_PLATFORM_QT_COMPOSITOR_H
+#define DESKHUNT_PLATFORM_QT_COMPOSITOR_H
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/form2.h"
+#include "platform/pixel_rect.h"
+#include "platform/platform.h"
+#include "platform/scene.h"
+
+class QPainter;
+
+namespace deskhunt::qt {
+
+inline QRect ToQRect(const PixelRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// The device pixels a logical rectangle covers, whole pixels outwards.
+QRect DeviceRect(const QRect& logical, qreal ratio);
+
+// A picture premultiplied, with the span of each row that is not fully
+// transparent. Where every pixel is either opaque or fully transparent (as
+// in every GIF) a row is drawn by a plain select, which the compiler turns
+// into vector code; otherwise it is blended.
+struct PreparedPicture {
+    struct Span {
+        int left = 0;
+        int right = 0;  // one past the last pixel that shows
+    };
+    QImage image{};  // ARGB32 premultiplied; null: the picture draws nothing
+    std::vector<Span> rows{};
+    bool partlyTransparent = false;
+    PixelRect box{};  // the part that is not fully transparent
+};
+PreparedPicture PreparePicture(const QImage& picture);
+
+// How the labels look, noted from the window's palette and font.
+struct LabelLook {
+    QFont font{};
+    QColor dark{};   // the border's top and left edges
+    QColor light{};  // its bottom and right edges
+};
+
+// What of the window the pixels depend on, as the GUI thread last saw it.
+struct WindowLook {
+    bool visible = false;
+    QRect area{};       // logical
+    qreal ratio = 1.0;  // device pixels per logical one
+    QImage face{};      // Command1's, premultiplied, at `ratio`; null before its first paint
+    QRect faceAt{};     // logical
+};
+
+// Where composed pixels go, a strip at a time.
+class PixelSink {
+public:
+    virtual ~PixelSink() = default;
+    // The most pixels one strip may hold.
+    virtual int MaxPixels() const = 0;
+    // A buffer of size.width() x size.height() pixels, rows packed, to
+    // compose into; valid until Put.
+    virtual std::uint32_t* Begin(QSize size) = 0;
+    // The buffer's pixels belong at `at` (device pixels).
+    virtual void Put(QPoint at) = 0;
+    // Everything put so far is handed on, without waiting.
+    virtual void Flush() = 0;
+};
+
+class Compositor {
+public:
+    // `surface` (device pixels, xRGB32) is the playfield's, which outlives this.
+    explicit Compositor(const QImage& surface) : surface_(surface) {}
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    // GUI thread, before any tick composes. A store picture is one object,
+    // shared by every sprite that shows it; a design picture is the form's
+    // own copy that a sprite shows until the game gives it one.
+    void SetStorePicture(Picture picture, PreparedPicture pixels);
+    void SetDesignPicture(Picture picture, PreparedPicture pixels);
+    void SetLabelLook(LabelLook look);
+    void SetWindow(WindowLook look) { window_ = std::move(look); }
+    const WindowLook& Window() const { return window_; }
+
+    // The pixels an image element shows; nullptr where it draws nothing.
+    const PreparedPicture* PixelsOf(const Element& element) const;
+
+    // What changed (`dirty`, logical) and `device` composed and sent to the
+    // sink, then flushed; nothing while the window is not visible.
+    void Send(const Scene& scene, const std::vector<PixelRect>& dirty, const QRegion& device,
+              PixelSink& sink);
+    // One device rectangle of the whole window into `pixels`, rows packed.
+    void ComposeRect(const Scene& scene, const QRect& device, std::uint32_t* pixels);
+    // The surface and the windowless controls within `region` (logical),
+    // with Command1's face over them if `withFace`.
+    void Paint(QPainter& painter, const Scene& scene, const QRegion& region, bool withFace);
+
+private:
+    // What the device-pixel path draws over the surface, back to front,
+    // gathered once per Send: composing a strip then reads nothing but this
+    // list and the pixels.
+    struct Item {
+        enum class Kind { Copy, Select, Blend };
+        QRect at{};  // device pixels
+        Kind kind = Kind::Copy;
+        const std::uint32_t* bits = nullptr;  // nullptr: nothing to draw
+        int stride = 0;                       // pixels
+        const PreparedPicture::Span* rows = nullptr;  // sprites: the spans that show
+    };
+    void Gather(const Scene& scene);
+    void ComposeStrip(const QRect& device, std::uint32_t* pixels);
+    void SendRect(const QRect& device, PixelSink& sink);
+    void DrawLabel(QPainter& painter, const Element& label) const;
+    const QImage& LabelImage(const Element& label);
+
+    const QImage& surface_;
+    std::array<PreparedPicture, form2::kIconPictureCount> icons_{};
+    std::array<PreparedPicture, form2::kBurstFrameCount> bursts_{};
+    PreparedPicture designIcon_{};
+    PreparedPicture designBurst_{};
+    LabelLook label_{};
+    WindowLook window_{};
+    // The label images, drawn again only when a caption changes.
+    struct RenderedLabel {
+        std::string caption{};
+        QImage image{};
+    };
+    std::map<const form1::Control*, RenderedLabel> labels_{};
+    std::vector<Item> items_{};
+    // The scene being composed, while Send or ComposeRect runs.
+    const Scene* scene_ = nullptr;
+};
+
+}  // namespace deskhunt::qt
+
+#endif

@@ -1,0 +1,90 @@
+#include "platform/qt/desktop_copy.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cmath>
+#include <cstdlib>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace deskhunt::qt {
+namespace {
+
+// Logical rows of the screen grabbed at a time (at least).
+constexpr int kGrabBandRows = 128;
+
+QImage NewSurface(QSize size) {
+#ifdef __linux__
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const auto stride = static_cast<std::size_t>(size.width()) * 4;
+    const std::size_t bytes = (stride * static_cast<std::size_t>(size.height()) + kHugePage - 1) /
+                              kHugePage * kHugePage;
+    if (bytes > 0) {
+        if (void* memory = std::aligned_alloc(kHugePage, bytes)) {
+            madvise(memory, bytes, MADV_HUGEPAGE);
+            return QImage(static_cast<uchar*>(memory), size.width(), size.height(),
+                          static_cast<qsizetype>(stride), QImage::Format_RGB32,
+                          [](void* m) { std::free(m); }, memory);
+        }
+    }
+#endif
+    return QImage(size, QImage::Format_RGB32);
+}
+
+int GrabBandRows(qreal ratio) {
+    // A band's top and height must fall on whole device pixels.
+    for (int rows = kGrabBandRows; rows < 2 * kGrabBandRows; ++rows) {
+        const qreal device = rows * ratio;
+        if (std::abs(device - std::round(device)) < 1e-9) return rows;
+    }
+    return 0;
+}
+
+}  // namespace
+
+QImage GrowSurface(const QImage& old, QSize size, QColor background) {
+    QImage grown = NewSurface(size);
+    grown.fill(background);
+    if (!old.isNull()) {
+        QPainter p(&grown);
+        p.drawImage(0, 0, old);
+    }
+    return grown;
+}
+
+bool CopyDesktopInto(QImage& surface) {
+    return GrabScreenInBands(surface);
+}
+
+bool GrabScreenInBands(QImage& surface) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return false;
+    QPainter p(&surface);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    // Pixel for pixel: neither image is scaled by its ratio here.
+    auto copy = [&p](QImage part, int deviceTop) {
+        if (part.isNull() || part.width() == 0 || part.height() == 0) return false;
+        part.setDevicePixelRatio(1.0);
+        p.drawImage(0, deviceTop, part);
+        return true;
+    };
+    // Where the pixel ratio allows no whole-pixel bands, at once.
+    const qreal ratio = screen->devicePixelRatio();
+    const int band = GrabBandRows(ratio);
+    if (band == 0) return copy(screen->grabWindow(0).toImage(), 0);
+    const QSize logical = screen->geometry().size();
+    for (int top = 0; top < logical.height(); top += band) {
+        const int rows = std::min(band, logical.height() - top);
+        const QImage part = screen->grabWindow(0, 0, top, logical.width(), rows).toImage();
+        // A first band that fails leaves the surface as it was.
+        if (!copy(part, static_cast<int>(std::lround(top * ratio))) && top == 0) return false;
+    }
+    return true;
+}
+
+}  // namespace deskhunt::qt

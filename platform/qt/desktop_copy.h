@@ -1,0 +1,34 @@
+// The desktop copy: the persistent surface the playfield shows, and the one
+// copy of the screen into it at start-up, pixel for pixel at the device
+// resolution. GUI thread only (it asks QScreen).
+#ifndef DESKHUNT_PLATFORM_QT_DESKTOP_COPY_H
+#define DESKHUNT_PLATFORM_QT_DESKTOP_COPY_H
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
+namespace deskhunt::qt {
+
+// A surface of `size` device pixels (xRGB32) filled with `background`,
+// holding what `old` held where the two overlap. On Linux in huge pages
+// where the system grants them: every tick reads a little of it here and
+// there, and huge pages spare most of the address-translation misses after
+// the process has slept between ticks.
+QImage GrowSurface(const QImage& old, QSize size, QColor background);
+
+// Copies the primary screen into `surface` at (0, 0), device pixel for
+// device pixel. Each way of getting the picture is tried in turn until one
+// brings it; false, with the surface as it was, when none did.
+bool CopyDesktopInto(QImage& surface);
+
+// The ways, one by one.
+// The screen grabbed through QScreen in bands of whole device pixels: a
+// grab of it all at once would hold two more copies of the whole screen
+// beside the surface for a moment (the server's reply and the picture made
+// of it), at 3840 x 2160 some 66 MB.
+bool GrabScreenInBands(QImage& surface);
+
+}  // namespace deskhunt::qt
+
+#endif

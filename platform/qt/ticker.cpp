@@ -1,0 +1,62 @@
+#include "platform/qt/ticker.h"
+
+namespace deskhunt::qt {
+
+Ticker::Ticker(std::chrono::nanoseconds period, Run run, MayLeave mayLeave)
+    : clock_(TickClock::Clock::now(), period), run_(std::move(run)), mayLeave_(std::move(mayLeave)) {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Fired(); });
+    Arm();
+}
+
+void Ticker::Arm() { timer_.start(clock_.MillisecondsUntilNext(TickClock::Clock::now())); }
+
+void Ticker::Fired() {
+    if (stop_) return;
+    const int due = clock_.TakeDue(TickClock::Clock::now());
+    if (due > 0 && !run_(due, false)) {
+        stop_ = true;
+        return;
+    }
+    // Re-armed only now, so a tick never starts while one is running.
+    if (stop_) return;
+    if (mayLeave_ && mayLeave_())
+        thread_ = std::thread([this] { Loop(); });
+    else
+        Arm();
+}
+
+void Ticker::Loop() {
+    for (;;) {
+        {
+            std::unique_lock wait(wait_);
+            if (wake_.wait_until(wait, clock_.NextDue(), [this] { return stop_.load(); })) return;
+        }
+        const int due = clock_.TakeDue(TickClock::Clock::now());
+        if (due > 0 && !run_(due, true)) {
+            stop_ = true;
+            return;
+        }
+    }
+}
+
+void Ticker::Stop() {
+    timer_.stop();
+    {
+        const std::lock_guard wait(wait_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+}
+
+void Ticker::StopAndWait() {
+    Stop();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+bool Ticker::Running() const {
+    return !stop_.load() && (timer_.isActive() || thread_.joinable());
+}
+
+}  // namespace deskhunt::qt

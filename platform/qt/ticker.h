@@ -1,0 +1,76 @@
+// Timer1's ticks: where each one runs, when it sleeps, how it stops.
+//
+// From the moment the playfield loads, the ticks come through the event
+// loop on the GUI thread (a single-shot QTimer re-armed for each next due
+// tick), so the first one comes only after Main has returned. Once the
+// playfield may take them elsewhere (it shows on its own X11 layer), they
+// move to a thread of their own, which sleeps until each tick is due: the
+// event loop then wakes only for input.
+//
+// On either thread a tick is one call of the `run` callback with the number
+// of ticks due (after a stall, up to kMaxCatchUpTicks at once) and whether
+// it runs on the tick thread. The
+// callback takes the playfield's lock itself; from the tick thread it may
+// touch the game, the scene and the compositor under that lock, and nothing
+// of Qt but by a queued call to the GUI thread. The ticker itself touches
+// nothing but its clock and its own state.
+#ifndef DESKHUNT_PLATFORM_QT_TICKER_H
+#define DESKHUNT_PLATFORM_QT_TICKER_H
+
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/tick_clock.h"
+
+namespace deskhunt::qt {
+
+class Ticker {
+public:
+    // Runs `due` ticks; false once there is no game to tick any more, and
+    // the ticker stops.
+    using Run = std::function<bool(int due, bool onTickThread)>;
+    // Asked on the GUI thread after each tick there: may the ticks move to
+    // their own thread now?
+    using MayLeave = std::function<bool()>;
+
+    // Starts at once, on the GUI thread, whose event loop must then run.
+    Ticker(std::chrono::nanoseconds period, Run run, MayLeave mayLeave);
+    ~Ticker() { StopAndWait(); }
+    Ticker(const Ticker&) = delete;
+    Ticker& operator=(const Ticker&) = delete;
+
+    // No tick starts after this returns; one running goes on to its end.
+    // Does not wait, so it may be called under the lock a tick waits for.
+    // GUI thread only.
+    void Stop();
+    // Stop, and no tick is running when this returns. GUI thread, not
+    // under the playfield's lock.
+    void StopAndWait();
+    // GUI thread only.
+    bool Running() const;
+    bool OnOwnThread() const { return thread_.joinable(); }
+
+private:
+    void Fired();
+    void Arm();
+    void Loop();
+
+    TickClock clock_{TickClock::Clock::now()};
+    Run run_{};
+    MayLeave mayLeave_{};
+    QTimer timer_{};
+    std::thread thread_{};
+    std::mutex wait_;
+    std::condition_variable wake_;
+    std::atomic<bool> stop_{false};
+};
+
+}  // namespace deskhunt::qt
+
+#endif

@@ -1,0 +1,246 @@
+// The playfield's pixels as the compositor makes them. The direct path
+// (copies, selects and blends over the pixels at a ratio of 1, QPainter in
+// strips at any other) gives the very pixels that QPainter gives painting
+// the whole window at once, after changes composed only where they were
+// dirty; the pictures it draws are the store's, shared, and their boxes
+// those the scene is handed. Headless (the offscreen platform).
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTest>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "forms/form1.h"
+#include "platform/qt/compositor.h"
+#include "platform/qt/picture_store.h"
+#include "platform/qt/playfield.h"
+#include "platform/scene.h"
+
+using namespace deskhunt;
+using namespace deskhunt::qt;
+
+namespace {
+
+// A window smaller than any screen, with detail in every pixel of its surface.
+constexpr QSize kWindow(320, 200);
+
+// Collects the strips into one image of the whole window.
+class MemorySink : public PixelSink {
+public:
+    explicit MemorySink(QSize device) : shown_(device, QImage::Format_RGB32) { shown_.fill(Qt::magenta); }
+    // Small, so that every rectangle is sent in several strips.
+    int MaxPixels() const override { return 3000; }
+    std::uint32_t* Begin(QSize size) override {
+        size_ = size;
+        buffer_.assign(static_cast<std::size_t>(size.width()) * size.height(), 0u);
+        return buffer_.data();
+    }
+    void Put(QPoint at) override {
+        for (int y = 0; y < size_.height(); ++y)
+            std::memcpy(shown_.scanLine(at.y() + y) + at.x() * 4, buffer_.data() + y * size_.width(),
+                        static_cast<std::size_t>(size_.width()) * 4);
+    }
+    void Flush() override {}
+    const QImage& Shown() const { return shown_; }
+
+private:
+    QImage shown_;
+    QSize size_{};
+    std::vector<std::uint32_t> buffer_{};
+};
+
+QImage PatternSurface(QSize device) {
+    QImage surface(device, QImage::Format_RGB32);
+    for (int y = 0; y < device.height(); ++y)
+        for (int x = 0; x < device.width(); ++x)
+            surface.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, (x ^ y) & 255));
+    return surface;
+}
+
+// A button face with opaque and partly transparent pixels, at `ratio`.
+QImage Face(qreal ratio) {
+    const QRect at = DesignQRect(form1::kCommand1);
+    QImage face((QSizeF(at.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    face.setDevicePixelRatio(ratio);
+    face.fill(QColor(200, 100, 50, 160));
+    QPainter p(&face);
+    p.setPen(QColor(20, 20, 20));
+    p.drawRect(QRect(QPoint(0, 0), at.size()).adjusted(0, 0, -1, -1));
+    return face;
+}
+
+void Place(Scene& scene, Sprite sprite, int index, QPoint pixels) {
+    scene.SetLeft(sprite, index, form1::PixelsToTwips(pixels.x()));
+    scene.SetTop(sprite, index, form1::PixelsToTwips(pixels.y()));
+}
+
+struct Placement {
+    int icon = -1;  // -1: the burst
+    QPoint at{};
+    Picture picture{};
+};
+
+// The compositor of a playfield, with its pictures loaded as the playfield
+// loads them and a label look, over a patterned surface.
+struct Fixture {
+    PictureStore store;
+    Scene scene;
+    QImage surface;
+    Compositor compositor{surface};
+
+    explicit Fixture(qreal ratio) : surface(PatternSurface(DeviceRect(QRect(QPoint(0, 0), kWindow), ratio).size())) {
+        LoadPictures(store, scene, compositor);
+        compositor.SetLabelLook({LabelFont(), QColor(128, 128, 128), QColor(255, 255, 255)});
+        compositor.SetWindow({true, QRect(QPoint(0, 0), kWindow), ratio, Face(ratio), DesignQRect(form1::kCommand1)});
+    }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<Placement>)
+
+class CompositorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void directPathGivesThePixelsQPainterGives_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<std::vector<Placement>>("placements");
+        const std::vector<std::pair<const char*, std::vector<Placement>>> scenes{
+            {"sprites overlapping",
+             {{3, {50, 100}, {Store::Image1, 4}}, {7, {60, 108}, {Store::Image1, 5}},
+              {8, {55, 95}, {Store::Image1, 0}}, {12, {66, 90}, {Store::Image1, 12}}}},
+            {"under a label",
+             {{2, {130, 10}, {Store::Image1, 7}}, {4, {190, 20}, {Store::Image1, 9}},
+              {-1, {215, 0}, {Store::Image2, 1}}}},
+            {"half off screen",
+             {{1, {-16, 150}, {Store::Image1, 3}}, {5, {304, 184}, {Store::Image1, 21}},
+              {-1, {290, -30}, {Store::Image2, 3}}}},
+            {"the burst over the button",
+             {{0, {40, 10}, {Store::Image1, 15}}, {-1, {20, -10}, {Store::Image2, 2}}}},
+        };
+        for (const qreal ratio : {1.0, 1.25, 1.5, 2.0})
+            for (const auto& [name, placements] : scenes)
+                QTest::addRow("%s, ratio %.2f", name, ratio) << ratio << placements;
+    }
+    void directPathGivesThePixelsQPainterGives() {
+        QFETCH(qreal, ratio);
+        QFETCH(std::vector<Placement>, placements);
+        Fixture f(ratio);
+        const QSize device = f.surface.size();
+        MemorySink sink(device);
+        // The whole window first, then only what the changes dirtied.
+        f.compositor.Send(f.scene, {}, QRegion(QRect(QPoint(0, 0), device)), sink);
+        for (int i = 0; i < form1::kIconCount; ++i) Place(f.scene, Sprite::Image1, i, {2000, 2000});
+        Place(f.scene, Sprite::Image2, 0, {2000, 2000});
+        f.compositor.Send(f.scene, f.scene.TakeDirtyRects(), QRegion(), sink);
+        for (const Placement& p : placements) {
+            const Sprite sprite = p.icon < 0 ? Sprite::Image2 : Sprite::Image1;
+            const int index = p.icon < 0 ? 0 : p.icon;
+            Place(f.scene, sprite, index, p.at);
+            f.scene.SetPicture(sprite, index, p.picture);
+        }
+        f.scene.SetLabel1Caption("<  1234 >");
+        f.compositor.Send(f.scene, f.scene.TakeDirtyRects(), QRegion(), sink);
+
+        QImage painted(device, QImage::Format_RGB32);
+        painted.fill(Qt::cyan);
+        painted.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&painted);
+            f.compositor.Paint(painter, f.scene, QRegion(QRect(QPoint(0, 0), kWindow)), true);
+        }
+        painted.setDevicePixelRatio(1.0);
+        int differing = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < device.height(); ++y)
+            for (int x = 0; x < device.width(); ++x)
+                if (sink.Shown().pixel(x, y) != painted.pixel(x, y) && differing++ == 0) first = QPoint(x, y);
+        if (differing > 0)
+            QFAIL(qPrintable(QStringLiteral("%1 pixels differ, the first at (%2, %3): %4 not %5")
+                                 .arg(differing).arg(first.x()).arg(first.y())
+                                 .arg(sink.Shown().pixel(first), 0, 16)
+                                 .arg(painted.pixel(first), 0, 16)));
+        // And the scene is really drawn: the sprites' pixels are not the surface's.
+        QVERIFY(painted != f.surface);
+    }
+
+    // A sprite given a store picture shows the store's own pixels: every
+    // sprite that shows it draws the one prepared object, which shares the
+    // store picture's data; no copy is made per sprite. Until the game
+    // gives one, a sprite shows the form's own copy of its design picture.
+    void spritesShowTheStoresPicturesShared() {
+        Fixture f(1.0);
+        const Picture dead{Store::Image1, 0};
+        const Element& icon3 = f.scene.SpriteElement(Sprite::Image1, 3);
+        const Element& icon4 = f.scene.SpriteElement(Sprite::Image1, 4);
+        const PreparedPicture* design = f.compositor.PixelsOf(icon3);
+        QVERIFY(design);
+        QCOMPARE(design->image, f.store.Lookup({Store::Image1, 10}).toImage());
+        QVERIFY(design->image.constBits() != f.store.Lookup({Store::Image1, 10}).toImage().constBits());
+
+        f.scene.SetPicture(Sprite::Image1, 3, dead);
+        f.scene.SetPicture(Sprite::Image1, 4, dead);
+        const PreparedPicture* shown3 = f.compositor.PixelsOf(icon3);
+        QVERIFY(shown3);
+        QCOMPARE(f.compositor.PixelsOf(icon4), shown3);
+        QCOMPARE(shown3->image.constBits(), f.store.Lookup(dead).toImage().constBits());
+
+        f.scene.SetPicture(Sprite::Image2, 0, {Store::Image2, 4});  // beyond the frames
+        QVERIFY(f.compositor.PixelsOf(f.scene.SpriteElement(Sprite::Image2, 0)) == nullptr);
+    }
+
+    // A label's border takes the colours of the look the GUI thread noted,
+    // not of whatever widget is near: composing asks no palette.
+    void labelBordersShowTheLookGiven() {
+        Fixture f(1.0);
+        const QColor dark(10, 20, 30), light(200, 210, 220);
+        f.compositor.SetLabelLook({LabelFont(), dark, light});
+        const QRect label = DesignQRect(form1::kLabel1);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(label.width()) * label.height());
+        f.compositor.ComposeRect(f.scene, label, pixels.data());
+        const auto at = [&](int x, int y) { return QColor(pixels[y * label.width() + x]); };
+        QCOMPARE(at(0, 0), dark);
+        QCOMPARE(at(0, label.height() - 2), dark);
+        QCOMPARE(at(label.width() - 1, label.height() - 1), light);
+        QCOMPARE(at(label.width() - 1, 1), light);
+        QCOMPARE(at(2, 2), QColor(Qt::black));  // the background, inside the border
+    }
+
+    // The boxes the scene is handed are where each picture is not fully
+    // transparent; the scene's own tests rely on these two.
+    void opaqueBoxesOfThePictures_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QRect>("box");
+        QTest::newRow("the design icon, picture 10") << 10 << QRect(QPoint(1, 3), QPoint(30, 28));
+        QTest::newRow("picture 5") << 5 << QRect(QPoint(1, 6), QPoint(30, 28));
+    }
+    void opaqueBoxesOfThePictures() {
+        QFETCH(int, index);
+        QFETCH(QRect, box);
+        const PictureStore store;
+        const QImage image = store.Lookup({Store::Image1, index}).toImage().convertToFormat(QImage::Format_ARGB32);
+        const PreparedPicture prepared = PreparePicture(image);
+        QCOMPARE(ToQRect(prepared.box), box);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!box.contains(x, y)) QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+        // Each edge of the box holds a pixel that shows.
+        auto shows = [&](int x0, int y0, int x1, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    if (qAlpha(image.pixel(x, y)) != 0) return true;
+            return false;
+        };
+        QVERIFY(shows(box.left(), box.top(), box.right(), box.top()));
+        QVERIFY(shows(box.left(), box.bottom(), box.right(), box.bottom()));
+        QVERIFY(shows(box.left(), box.top(), box.left(), box.bottom()));
+        QVERIFY(shows(box.right(), box.top(), box.right(), box.bottom()));
+        QVERIFY(!prepared.partlyTransparent);
+    }
+};
+
+QTEST_MAIN(CompositorTest)
+#include "compositor_test.moc"

@@ -1,0 +1,48 @@
+// What tests and probes may reach of the playfield beyond its public face:
+// Timer1 stopped by hand, the playfield's lock, the ticks counted, a call
+// after every tick, and what the window is composed from.
+#ifndef DESKHUNT_TESTS_SUPPORT_PLAYFIELD_HOOKS_H
+#define DESKHUNT_TESTS_SUPPORT_PLAYFIELD_HOOKS_H
+
+#include <functional>
+#include <mutex>
+
+#include "platform/qt/playfield.h"
+
+namespace deskhunt::testing {
+
+class PlayfieldHooks {
+public:
+    explicit PlayfieldHooks(qt::PlayfieldWindow& window) : w_(window) {}
+
+    // Timer1 stops for good, and no tick is running when this returns: a
+    // test then steps the game by hand. GUI thread, without the lock.
+    void StopTimer1() { w_.timer1_->StopAndWait(); }
+    bool Timer1Running() const { return w_.timer1_->Running(); }
+    // The playfield's lock: no tick runs while it is held, so that a test
+    // may change the scene and the game between two ticks.
+    std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(w_.playLock_); }
+    int TicksDelivered() const { return w_.ticks_.load(); }
+    // Called at the end of each tick, under the playfield's lock, on the
+    // thread that ran it: for a probe that times the ticks.
+    void SetTickObserver(std::function<void()> observer) {
+        const auto lock = Lock();
+        w_.tickObserver_ = std::move(observer);
+    }
+
+    const QImage& Surface() const { return w_.surface_; }
+    // Whether the sprite layer goes straight to the X server.
+    bool DrawsDirectly() const { return w_.layer_ != nullptr; }
+    const Scene& Controls() const { return w_.scene_; }
+    qt::CommandButton& Command1() const { return *w_.command1_; }
+    const qt::Compositor& Compositor() const { return w_.compositor_; }
+    // The window as the GUI thread last noted it; what a tick may read.
+    const qt::WindowLook& Look() const { return w_.compositor_.Window(); }
+
+private:
+    qt::PlayfieldWindow& w_;
+};
+
+}  // namespace deskhunt::testing
+
+#endif
