@@ -1,6 +1,11 @@
 // The operations the game logic performs, carried out with Qt: Form1 is the
 // playfield window, Form2 the picture store, and the services come from Qt
 // and the C++ library.
+//
+// Threads: the game calls these from its events on the GUI thread and from
+// GameTick, which may run on the tick thread; either way under the
+// playfield's lock. What GameTick calls (the sprites' places and pictures,
+// the score caption) changes only the scene.
 #ifndef DESKHUNT_PLATFORM_QT_QT_PLATFORM_H
 #define DESKHUNT_PLATFORM_QT_QT_PLATFORM_H
 

@@ -10,6 +10,11 @@
 // all (its input shape is empty), so the pointer, its crossings and its
 // cursor are the playfield's alone; it asks only for Expose, which comes
 // back as a callback.
+//
+// Threads: made, sized and told of exposures on the GUI thread; its strips
+// are composed and sent by whichever thread holds the playfield's lock (the
+// tick thread between ticks), over Qt's own xcb connection, which may be
+// used from any thread.
 #ifndef DESKHUNT_PLATFORM_QT_X11_LAYER_H
 #define DESKHUNT_PLATFORM_QT_X11_LAYER_H
 
