@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/win32/pixels.h"
@@ -86,6 +87,36 @@ TEST(CopyArea, RestoresOneRectangleFromTheSurface) {
     EXPECT_EQ(frame.At(0, 1), kBack);
     EXPECT_EQ(frame.At(3, 2), kBack);
     EXPECT_EQ(frame.At(1, 0), kBack);
+}
+
+// What the scene is handed for each picture: where it is not fully
+// transparent. A pixel with any alpha at all shows.
+struct BoxCase {
+    const char* what;
+    std::vector<const char*> rows;
+    PixelRect box;
+};
+
+class OpaqueBoxTest : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(OpaqueBoxTest, IsWhereThePictureShows) {
+    const BoxCase& c = GetParam();
+    EXPECT_EQ(OpaqueBox(FromRows(c.rows)), c.box) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, OpaqueBoxTest,
+    ::testing::Values(BoxCase{"the plus fills its square", {".R.", "RRR", ".R."}, {0, 0, 3, 3}},
+                      BoxCase{"a clear border is left out", {"....", ".R..", "..R.", "...."}, {1, 1, 3, 3}},
+                      BoxCase{"one pixel in a corner", {"...", "...", "..R"}, {2, 2, 3, 3}},
+                      BoxCase{"nothing shows", {"...", "..."}, {}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(OpaqueBox, AFaintPixelShowsAndAnEmptyPictureHasNoBox) {
+    PixelImage faint = FromRows({"...", "..."});
+    faint.pixels[4] = 0x01010101;  // (1, 1), alpha 1
+    EXPECT_EQ(OpaqueBox(faint), (PixelRect{1, 1, 2, 2}));
+    EXPECT_EQ(OpaqueBox(PixelImage{}), PixelRect{});
 }
 
 }  // namespace
