@@ -3,7 +3,9 @@
 // this one interface; the game logic sees nothing else of the toolkit.
 //
 // All places and sizes are in twips (1/1440 inch; 15 twips make one logical
-// pixel). Every call happens on the user-interface thread.
+// pixel). The calls come one at a time, never two at once: from the
+// user-interface thread, or from GameTick on the Qt front end's tick
+// thread, which holds the playfield's lock as every event does.
 #ifndef DESKHUNT_PLATFORM_PLATFORM_H
 #define DESKHUNT_PLATFORM_PLATFORM_H
 
