@@ -78,20 +78,19 @@ const Element& Scene::SpriteElement(Sprite sprite, int index) const {
     return elements_.at(Slot(sprite, index));
 }
 
-void Scene::SetLeft(Sprite sprite, int index, double twips) {
-    Element& e = Mutable(sprite, index);
-    if (e.leftTwips == twips) return;
-    e.leftTwips = twips;
+void Scene::Move(Element& e, double Element::*coordinate, double twips) {
+    if (e.*coordinate == twips) return;
+    e.*coordinate = twips;
     Place(e);
     e.changed = true;
 }
 
+void Scene::SetLeft(Sprite sprite, int index, double twips) {
+    Move(Mutable(sprite, index), &Element::leftTwips, twips);
+}
+
 void Scene::SetTop(Sprite sprite, int index, double twips) {
-    Element& e = Mutable(sprite, index);
-    if (e.topTwips == twips) return;
-    e.topTwips = twips;
-    Place(e);
-    e.changed = true;
+    Move(Mutable(sprite, index), &Element::topTwips, twips);
 }
 
 void Scene::SetPicture(Sprite sprite, int index, Picture picture) {

@@ -89,6 +89,8 @@ private:
     Element& Mutable(Sprite sprite, int index) { return elements_.at(Slot(sprite, index)); }
     PixelRect BoxOf(const Element& element) const;
     static void Place(Element& element);
+    // Sets one of its twip coordinates, and where it stands with it.
+    static void Move(Element& element, double Element::*coordinate, double twips);
 
     std::vector<Element> elements_{};
     std::array<PixelRect, form2::kIconPictureCount> iconBoxes_{};
