@@ -290,6 +290,9 @@ void PlayfieldWindow::ShowPlayfield() {
                                   [this](const QRegion& device) { RepaintLayer(device); });
     }
     if (!isVisible()) ShowBeforeFirstPaint(*this, surface_);
+    // Full screen, not merely screen-sized: window managers keep a plain
+    // window inside the work area, below panels, and a Wayland compositor
+    // places it where it likes.
     showFullScreen();
     raise();
     // Without a window manager nothing else gives a frameless window the
