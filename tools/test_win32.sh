@@ -34,6 +34,9 @@ fi
 exe=$build/platform/win32/deskhunt.exe
 
 step "deskhunt.exe imports only Windows' own DLLs" tests/win32/check_imports.sh "$exe"
+version=$(sed -n 's/^project(Deskhunt VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+step "deskhunt.exe: version resource, manifest, stripped" \
+    tests/win32/check_program_file.py "$exe" "$version"
 
 # Each test program runs once under wine (one process is much quicker than
 # one wine start per test case); the window tests need a display.

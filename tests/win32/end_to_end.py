@@ -323,8 +323,9 @@ def main_run(args, screen, folder, scratch):
             bare.append(screen.cursor())
         shapes["playfield"] = max(bare, key=bare.count)
         large_hot = shapes["playfield"][2:4]
+        # The cursor file's 16-colour image, its hot spot on the cross.
         check("the large sight over the playfield", shapes["playfield"][:2] == (32, 32) and
-              large_hot in ((16, 15), (0, 0)), f"hot spot {large_hot}")
+              large_hot == (16, 15), f"hot spot {large_hot}")
         check("the large sight over a label", shapes["label"] == shapes["playfield"])
         check("another pointer over the button", shapes["button"] != shapes["playfield"])
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/form2.h"
 #include "platform/win32/picture_store.h"
@@ -81,28 +82,45 @@ TEST(DecodePicture, BytesThatAreNoPictureGiveAnEmptyImage) {
     EXPECT_TRUE(ResourceBytes(Self(), 4242).empty());
 }
 
-// The pointers: their hot spots and sizes as the cursor files give them.
-TEST(EmbeddedPointers, TheSightsLoadWithTheirHotSpots) {
-    struct Case { int id; std::vector<POINT> hotSpots; };
-    for (const Case& c : {Case{IDC_SMALL_SIGHT, {{16, 16}}},
-                         Case{IDC_LARGE_SIGHT, {{16, 15}, {0, 0}}}}) {
+// The pointers as the loader picks them from the resources: the small
+// sight's one image, and of the large sight's two the 16-colour one with
+// its hot spot at the centre of the cross, as the file's directory gives it.
+TEST(EmbeddedPointers, TheSightsLoadTheirColourImagesWithTheirHotSpots) {
+    struct Case { int id; POINT hotSpot; bool colour; };
+    for (const Case& c : {Case{IDC_SMALL_SIGHT, {16, 16}, false},
+                          Case{IDC_LARGE_SIGHT, {16, 15}, true}}) {
+        SCOPED_TRACE("cursor " + std::to_string(c.id));
         HCURSOR cursor = static_cast<HCURSOR>(
             LoadImageW(Self(), MAKEINTRESOURCEW(c.id), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
-        ASSERT_NE(cursor, nullptr) << c.id;
+        ASSERT_NE(cursor, nullptr);
         ICONINFO info{};
         ASSERT_TRUE(GetIconInfo(cursor, &info));
-        const bool known = std::any_of(c.hotSpots.begin(), c.hotSpots.end(), [&](POINT p) {
-            return DWORD(p.x) == info.xHotspot && DWORD(p.y) == info.yHotspot;
-        });
-        EXPECT_TRUE(known) << "cursor " << c.id << " hot spot " << info.xHotspot << ", "
-                           << info.yHotspot;
+        EXPECT_EQ(info.xHotspot, DWORD(c.hotSpot.x));
+        EXPECT_EQ(info.yHotspot, DWORD(c.hotSpot.y));
+        // A monochrome cursor has no colour bitmap; its mask holds both
+        // halves, one above the other.
+        EXPECT_EQ(info.hbmColor != nullptr, c.colour);
         BITMAP mask{};
         GetObjectW(info.hbmMask, sizeof(mask), &mask);
         EXPECT_EQ(mask.bmWidth, 32);
+        EXPECT_EQ(mask.bmHeight, c.colour ? 32 : 64);
         if (info.hbmColor) DeleteObject(info.hbmColor);
         DeleteObject(info.hbmMask);
         DestroyCursor(cursor);
     }
+}
+
+TEST(EmbeddedPointers, TheGroupDirectoryGivesEachImageItsColourDepth) {
+    // What the loader chooses by: the large sight's two entries, 1 and 4
+    // bits per pixel, as the file's own bitmaps are.
+    HRSRC group = FindResourceW(Self(), MAKEINTRESOURCEW(IDC_LARGE_SIGHT), MAKEINTRESOURCEW(12));
+    ASSERT_NE(group, nullptr);
+    const auto* header = static_cast<const BYTE*>(LockResource(LoadResource(Self(), group)));
+    const auto word = [](const BYTE* p) { return WORD(p[0] | p[1] << 8); };
+    ASSERT_EQ(word(header + 4), 2) << "images in the large sight";
+    std::vector<int> depths;
+    for (int i = 0; i < 2; ++i) depths.push_back(word(header + 6 + 14 * i + 6));
+    EXPECT_EQ(depths, (std::vector<int>{1, 4}));
 }
 
 TEST(EmbeddedIcon, TheProgramIconHasItsThreeSizes) {
