@@ -42,7 +42,8 @@ step "deskhunt.exe: version resource, manifest, stripped" \
 # one wine start per test case); the window tests need a display.
 run_gtest() {
     local program=$1
-    tests/support/with_display.sh -- wine "$program" --gtest_brief=1
+    shift
+    tests/support/with_display.sh -- wine "$program" --gtest_brief=1 "$@"
 }
 # Wine's desktop process outlives a program and stays on the X server it
 # started on; each X server of with_display.sh needs the prefix's own
@@ -59,12 +60,21 @@ step "wave reader tests (platform_tests.exe)" run_gtest "$build/tests/platform/p
 end_wine
 step "Win32 front-end tests (win32_tests.exe)" run_gtest "$build/tests/win32/win32_tests.exe"
 end_wine
+# The layout, fonts and pictures again on a 150 % screen.
+set_dpi() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    end_wine
+}
+set_dpi 144
+step "Win32 front-end tests at 144 dpi" run_gtest "$build/tests/win32/win32_tests.exe" \
+    --gtest_filter='PlayfieldWindow.*:PlayfieldFonts.*:PictureSharing.*'
+set_dpi 96
 
 # The known desktop picture comes from the tree's own X tool, built natively.
 if g++ -O2 -o "$tools/desktop_window" tests/support/desktop_window.cpp -lX11; then
     step "end to end under wine" tests/support/with_display.sh -- \
         tests/win32/end_to_end.py --exe "$exe" --sound Glass3.wav --assets assets \
-        --desktop-tool "$tools/desktop_window" --shots "$build/screenshots"
+        --desktop-tool "$tools/desktop_window" --shots "$build/screenshots" --dpi 120 --dpi 144
     end_wine
 else
     failed+=("desktop_window tool")

@@ -11,6 +11,7 @@
 
 #include "forms/form2.h"
 #include "platform/win32/picture_store.h"
+#include "platform/win32/playfield.h"
 #include "platform/win32/resource_ids.h"
 
 namespace deskhunt::win32 {
@@ -56,10 +57,41 @@ TEST_F(PictureStoreTest, EveryPictureDecodesAtItsSizeWithTransparentAndOpaquePix
     }
 }
 
-TEST_F(PictureStoreTest, TheStoreHandsOutOneSharedPictureObject) {
-    // Asking twice gives the same object, not a copy.
-    EXPECT_EQ(&store_->Get({Store::Image1, 0}), &store_->Get({Store::Image1, 0}));
-    EXPECT_NE(&store_->Get({Store::Image1, 0}), &store_->Get({Store::Image1, 1}));
+TEST(PictureSharing, ASpriteShowsTheStoresOwnPictureObject) {
+    // The playfield draws every sprite from the store's object itself: the
+    // dead-icon picture given to several icons is one object, the store's,
+    // for all of them, and the store's pixels stay as they were.
+    Playfield playfield(Self());
+    const PictureStore* store = playfield.Store();
+    ASSERT_NE(store, nullptr);
+    const Picture dead{Store::Image1, 0};
+    const std::vector<std::uint32_t> before = store->Get(dead).pixels;
+    for (int i : {0, 7, 19}) playfield.SetPicture(Sprite::Image1, i, dead);
+    for (int i : {0, 7, 19}) EXPECT_EQ(&playfield.SpritePicture(Sprite::Image1, i), &store->Get(dead)) << i;
+    playfield.SetPicture(Sprite::Image1, 7, Picture{Store::Image1, 12});
+    EXPECT_EQ(&playfield.SpritePicture(Sprite::Image1, 7), &store->Get({Store::Image1, 12}));
+    EXPECT_EQ(&playfield.SpritePicture(Sprite::Image1, 0), &store->Get(dead));
+    playfield.SetPicture(Sprite::Image2, 0, Picture{Store::Image2, 3});
+    EXPECT_EQ(&playfield.SpritePicture(Sprite::Image2, 0), &store->Get({Store::Image2, 3}));
+    EXPECT_EQ(store->Get(dead).pixels, before);
+}
+
+TEST(PictureSharing, OnAFinerScreenThePicturesAreScaledOnceInTheStore) {
+    // At 144 dpi the store holds each picture at 1.5 times its size, by its
+    // nearest pixels; the sprites show those objects, not copies of their own.
+    const PictureStore at96(Self());
+    const PictureStore at144(Self(), 144);
+    for (const Picture p : {Picture{Store::Image1, 0}, Picture{Store::Image1, 25},
+                            Picture{Store::Image2, 2}}) {
+        const PixelImage& small = at96.Get(p);
+        const PixelImage& large = at144.Get(p);
+        ASSERT_EQ(large.width, small.width * 3 / 2);
+        ASSERT_EQ(large.height, small.height * 3 / 2);
+        // Every other source pixel doubled: (0, 1, 1, 2, 3, 3, ...).
+        for (int y = 0; y < large.height; ++y)
+            for (int x = 0; x < large.width; ++x)
+                ASSERT_EQ(large.At(x, y), small.At((2 * x + 1) / 3, (2 * y + 1) / 3)) << x << ", " << y;
+    }
 }
 
 TEST_F(PictureStoreTest, PictureTwentySixIsTheSameImageAsTwentyFive) {

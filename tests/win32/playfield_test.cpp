@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -64,6 +65,24 @@ TEST(PlayfieldWindow, IsABorderlessToolWindowCoveringTheScreen) {
     EXPECT_STREQ(caption, L"Form1");
 }
 
+TEST(PlayfieldWindow, IsLaidOutInThePhysicalPixelsOfItsScreen) {
+    // The program declares itself aware of each monitor's resolution, so
+    // nothing stretches it as a bitmap: the window and the screen size it
+    // reads are physical pixels, and its layout's resolution is the
+    // screen's own.
+    Game game;
+    // (Version 2 where the system knows it; Wine 8 gives version 1.)
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
+    HDC screen = GetDC(nullptr);
+    const int screenDpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(game.playfield.Dpi(), screenDpi);
+    EXPECT_EQ(int(GetDpiForWindow(game.playfield.Window())), screenDpi);
+    EXPECT_DOUBLE_EQ(game.playfield.ScreenWidthTwips(),
+                     GetSystemMetrics(SM_CXSCREEN) * 1440.0 / screenDpi);
+}
+
 TEST(PlayfieldWindow, Command1IsAPushButtonWithTheFocus) {
     // A real child window at its design place, showing the Cyrillic caption,
     // holding the keyboard focus from the first show on.
@@ -78,12 +97,15 @@ TEST(PlayfieldWindow, Command1IsAPushButtonWithTheFocus) {
     wchar_t caption[64]{};
     GetWindowTextW(button, caption, 64);
     EXPECT_EQ(std::wstring(caption), Utf8ToWide(form1::kCommand1.caption));
+    // 105 x 25 at (8, 8) at 96 dpi, by dpi / 96 larger on a finer screen.
     RECT r{};
     GetWindowRect(button, &r);
-    EXPECT_EQ(r.left, 8);
-    EXPECT_EQ(r.top, 8);
-    EXPECT_EQ(r.right - r.left, 105);
-    EXPECT_EQ(r.bottom - r.top, 25);
+    const int dpi = game.playfield.Dpi();
+    const auto scaled = [&](double pixels) { return int(std::lround(pixels * dpi / 96)); };
+    EXPECT_EQ(r.left, scaled(8));
+    EXPECT_EQ(r.top, scaled(8));
+    EXPECT_EQ(r.right - r.left, scaled(105));
+    EXPECT_EQ(r.bottom - r.top, scaled(25));
     EXPECT_EQ(GetFocus(), button);
 }
 
@@ -164,27 +186,46 @@ bool HasEveryGlyph(HFONT font, const wchar_t* text) {
     return true;
 }
 
-TEST(PlayfieldFonts, TheLabelFontIsCyrillicAndHasTheCaptionsLetters) {
-    // Created by name with character set 204: the face the mapper gives
-    // must be a Cyrillic one, not boxes.
-    FontHandle font = CreateLabelFont();
-    ASSERT_TRUE(font);
+// Glyph height of a font (its em), in pixels.
+int EmPixels(HFONT font) {
     HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font.get());
-    EXPECT_EQ(GetTextCharset(dc), RUSSIAN_CHARSET);
+    HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    EXPECT_GE(metrics.tmWeight, FW_BOLD);
-    EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading, 13, 3) << "pixels";
     SelectObject(dc, old);
     DeleteDC(dc);
-    EXPECT_TRUE(HasEveryGlyph(font.get(), kCyrillic));
+    return metrics.tmHeight - metrics.tmInternalLeading;
 }
 
-TEST(PlayfieldFonts, TheButtonFontHasTheCaptionsLetters) {
-    FontHandle font = CreateButtonFont();
-    ASSERT_TRUE(font);
-    EXPECT_TRUE(HasEveryGlyph(font.get(), kCyrillic));
+TEST(PlayfieldFonts, TheLabelFontIsCyrillicAndHasTheCaptionsLetters) {
+    // Created by name with character set 204: the face the mapper gives
+    // must be a Cyrillic one, not boxes; 13 pixels at 96 dpi, by dpi / 96
+    // more on a finer screen.
+    for (int dpi : {96, 120, 144}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        FontHandle font = CreateLabelFont(dpi);
+        ASSERT_TRUE(font);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font.get());
+        EXPECT_EQ(GetTextCharset(dc), RUSSIAN_CHARSET);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        EXPECT_GE(metrics.tmWeight, FW_BOLD);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        EXPECT_NEAR(EmPixels(font.get()), 13.0 * dpi / 96, 3.0 * dpi / 96) << "pixels";
+        EXPECT_TRUE(HasEveryGlyph(font.get(), kCyrillic));
+    }
+}
+
+TEST(PlayfieldFonts, TheButtonFontHasTheCaptionsLettersAndGrowsWithTheResolution) {
+    FontHandle at96 = CreateButtonFont(96);
+    FontHandle at144 = CreateButtonFont(144);
+    ASSERT_TRUE(at96);
+    ASSERT_TRUE(at144);
+    EXPECT_TRUE(HasEveryGlyph(at96.get(), kCyrillic));
+    EXPECT_TRUE(HasEveryGlyph(at144.get(), kCyrillic));
+    EXPECT_NEAR(EmPixels(at144.get()), EmPixels(at96.get()) * 1.5, 2);
 }
 
 }  // namespace
