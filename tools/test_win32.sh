@@ -76,6 +76,12 @@ if g++ -O2 -o "$tools/desktop_window" tests/support/desktop_window.cpp -lX11; th
         tests/win32/end_to_end.py --exe "$exe" --sound Glass3.wav --assets assets \
         --desktop-tool "$tools/desktop_window" --shots "$build/screenshots" --dpi 120 --dpi 144
     end_wine
+    # A window manager gives the keyboard only to windows it thinks should
+    # have it; the playfield must be one at start.
+    step "Escape right after start under openbox" tests/support/with_display.sh --wm openbox -- \
+        tests/win32/end_to_end.py --exe "$exe" --sound Glass3.wav --assets assets \
+        --desktop-tool "$tools/desktop_window" --escape-at-start
+    end_wine
 else
     failed+=("desktop_window tool")
 fi

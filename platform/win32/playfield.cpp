@@ -102,11 +102,17 @@ Playfield::Playfield(HINSTANCE module) : module_(module) {
 
     const form1::Window& design = form1::kWindow;
     const std::wstring caption = Utf8ToWide(design.caption);
-    // WS_EX_TOOLWINDOW keeps the window off the task bar; WS_POPUP gives no
-    // frame, title bar or system menu. Created empty at the primary screen's
-    // corner, where its resolution is the one to lay it out in.
+    // Owned by a window that is never shown, so the playfield has no
+    // task-bar button (WS_EX_TOOLWINDOW keeps it out of Alt+Tab too) and
+    // yet is a window a window manager hands the keyboard to when it
+    // appears: one that only skips the task bar it leaves unfocused, so
+    // Escape would go nowhere until a click. WS_POPUP gives no frame, title
+    // bar or system menu. Created empty at the primary screen's corner,
+    // where its resolution is the one to lay it out in.
+    owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                             nullptr, module, nullptr);
     window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, caption.c_str(),
-                              WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 0, nullptr, nullptr, module,
+                              WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 0, owner_, nullptr, module,
                               this);
     dpi_ = WindowDpi(window_);
     scene_ = Scene(dpi_);
@@ -455,8 +461,15 @@ void Playfield::UnloadForm1() {
     if (window_ != nullptr) {
         HWND window = std::exchange(window_, nullptr);
         button_ = nullptr;
+        // First nothing of it shows any more (an empty window region takes
+        // effect at once); then it goes. Wine with no window manager holds
+        // the destroyed window for two seconds, waiting for a manager to
+        // withdraw it, and the frozen playfield would stay on the screen
+        // that long.
+        SetWindowRgn(window, CreateRectRgn(0, 0, 0, 0), TRUE);
         DestroyWindow(window);
     }
+    if (owner_ != nullptr) DestroyWindow(std::exchange(owner_, nullptr));
     // A cursor still showing cannot be destroyed.
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     largeSight_.reset();

@@ -88,6 +88,7 @@ private:
 
     HINSTANCE module_ = nullptr;
     int dpi_ = kDesignDpi;
+    HWND owner_ = nullptr;       // hidden for good
     HWND window_ = nullptr;
     HWND button_ = nullptr;
     FontHandle labelFont_{};

@@ -18,6 +18,9 @@ the pointer, the sound sink, the exit code):
     label changes and the glass sound is heard;
   * Escape ends the program with exit code 0, and so do Enter, Space and a
     click on the button; a click on the playfield does not;
+  * the playfield leaves the screen at once when the program ends;
+  * with --escape-at-start only: Escape pressed the moment the playfield
+    shows ends the program (run it under a window manager);
   * with --dpi N (Wine's LogPixels set to N for the run): the copy still
     pixel for pixel, the button, the labels and the icons N / 96 times their
     design size where the design puts them, and every text whole.
@@ -101,6 +104,20 @@ class Screen:
             self.xfixes_ready = True
         reply = self.d.xfixes_get_cursor_image(self.root)
         return (reply.width, reply.height, reply.xhot, reply.yhot, tuple(reply.cursor_image))
+
+    def has_focus(self, window):
+        """Whether the keyboard focus is on `window` or inside it."""
+        focus = self.d.get_input_focus().focus
+        for _ in range(8):
+            if not hasattr(focus, "id") or focus.id in (0, 1, self.root.id):
+                return False
+            if focus.id == window.id:
+                return True
+            try:
+                focus = focus.query_tree().parent
+            except Exception:
+                return False
+        return False
 
     def window_named(self, name, parent=None, depth=0):
         """A viewable window of that name: a child of the root, or deeper
@@ -240,6 +257,17 @@ def wait_for_window(screen, game, timeout=30):
         if window is not None:
             return window
         time.sleep(0.1)
+    return None
+
+
+def wait_until(condition, timeout):
+    """The moment `condition` first held, or None if it did not within
+    `timeout` seconds."""
+    end = time.time() + timeout
+    while time.time() < end:
+        if condition():
+            return time.time()
+        time.sleep(0.01)
     return None
 
 
@@ -417,10 +445,15 @@ def main_run(args, screen, folder, scratch):
 
         check("still running after the sweep", game.running())
         xdotool("mousemove", screen.width // 2, screen.height // 2)
+        before = screen.grab()[:TOP_BAR_BOTTOM]
         xdotool("key", "Escape")
+        pressed = time.time()
+        gone = wait_until(lambda: not np.array_equal(screen.grab()[:TOP_BAR_BOTTOM], before), 5)
         code = game.wait_exit(15)
         check("Escape from over the playfield ends the program with exit code 0", code == 0,
               f"exit code {code}")
+        check("the playfield leaves the screen at once", gone is not None and gone - pressed < 0.5,
+              "gone after " + (f"{gone - pressed:.2f} s" if gone else "more than 5 s"))
     finally:
         game.stop()
         listener.stop()
@@ -564,6 +597,28 @@ def ending_runs(screen, folder, scratch):
             game.stop()
 
 
+def escape_at_start_runs(screen, folder, scratch):
+    """Escape pressed the moment the playfield shows, as under a window
+    manager the playfield must take the keyboard at start."""
+    for run in range(2):
+        game = Game(folder, os.path.join(scratch, "wine.log"))
+        try:
+            window = wait_for_window(screen, game)
+            if not check(f"the playfield appears (start {run + 1})", window is not None):
+                continue
+            shown = time.time()
+            focused = wait_until(lambda: screen.has_focus(window), 5)
+            check(f"the playfield takes the keyboard at start (start {run + 1})",
+                  focused is not None,
+                  f"after {focused - shown:.2f} s" if focused else "not within 5 s")
+            xdotool("key", "Escape")
+            code = game.wait_exit(10)
+            check(f"Escape right after start ends the program with exit code 0 (start {run + 1})",
+                  code == 0, f"exit code {code}")
+        finally:
+            game.stop()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
@@ -571,6 +626,8 @@ def main():
     parser.add_argument("--assets", required=True)
     parser.add_argument("--desktop-tool", required=True)
     parser.add_argument("--shots", default=None, help="where to keep the screen grabs")
+    parser.add_argument("--escape-at-start", action="store_true",
+                        help="only check that Escape right after start ends the program")
     parser.add_argument("--dpi", type=int, action="append", default=[],
                         help="also check the playfield at this resolution (Wine's LogPixels)")
     args = parser.parse_args()
@@ -584,8 +641,11 @@ def main():
     shutil.copy(args.sound, os.path.join(folder, "Glass3.wav"))
 
     screen = Screen()
-    main_run(args, screen, folder, scratch)
-    ending_runs(screen, folder, scratch)
+    if args.escape_at_start:
+        escape_at_start_runs(screen, folder, scratch)
+    else:
+        main_run(args, screen, folder, scratch)
+        ending_runs(screen, folder, scratch)
     if args.dpi:
         for dpi in args.dpi:
             dpi_run(args, screen, folder, scratch, dpi)

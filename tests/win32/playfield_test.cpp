@@ -53,7 +53,13 @@ TEST(PlayfieldWindow, IsABorderlessToolWindowCoveringTheScreen) {
     EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
     EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
     EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_EQ(GetParent(window), nullptr);
+    // A top-level window; its owner is never shown, so no task-bar button
+    // comes from either.
+    EXPECT_EQ(GetAncestor(window, GA_PARENT), GetDesktopWindow());
+    HWND owner = GetWindow(window, GW_OWNER);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_FALSE(IsWindowVisible(owner));
+    EXPECT_TRUE(GetWindowLongW(owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     RECT r{};
     GetWindowRect(window, &r);
     EXPECT_EQ(r.left, 0);
