@@ -4,9 +4,11 @@ tests/support/with_display.sh (DISPLAY, PULSE_SERVER, DESKHUNT_TEST_DIR).
 
   end_to_end.py --exe deskhunt.exe --sound Glass3.wav --assets assets/
                 --desktop-tool desktop_window
+  end_to_end.py --folder UNPACKED/ --assets assets/ --desktop-tool desktop_window
 
-The game is copied with Glass3.wav into a folder of its own and started
-there, as a player would. What is checked, from outside only (screen grabs,
+The game is copied with Glass3.wav into a folder of its own (or, with
+--folder, used as it lies in a folder that holds both, such as the
+unpacked download) and started there, as a player would. What is checked, from outside only (screen grabs,
 the pointer, the sound sink, the exit code):
 
   * the playfield covers the screen and has no task-bar button;
@@ -621,8 +623,9 @@ def escape_at_start_runs(screen, folder, scratch):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--sound", required=True)
+    parser.add_argument("--exe")
+    parser.add_argument("--sound")
+    parser.add_argument("--folder", help="start the deskhunt.exe that lies here, in this folder")
     parser.add_argument("--assets", required=True)
     parser.add_argument("--desktop-tool", required=True)
     parser.add_argument("--shots", default=None, help="where to keep the screen grabs")
@@ -635,10 +638,15 @@ def main():
     scratch = os.environ.get("DESKHUNT_TEST_DIR") or "/tmp"
     args.shots = args.shots or scratch
     os.makedirs(args.shots, exist_ok=True)
-    folder = os.path.join(scratch, "Deskhunt")
-    os.makedirs(folder, exist_ok=True)
-    shutil.copy(args.exe, os.path.join(folder, "deskhunt.exe"))
-    shutil.copy(args.sound, os.path.join(folder, "Glass3.wav"))
+    if args.folder:
+        folder = os.path.abspath(args.folder)
+    elif args.exe and args.sound:
+        folder = os.path.join(scratch, "Deskhunt")
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(args.exe, os.path.join(folder, "deskhunt.exe"))
+        shutil.copy(args.sound, os.path.join(folder, "Glass3.wav"))
+    else:
+        parser.error("give --folder, or --exe and --sound")
 
     screen = Screen()
     if args.escape_at_start:
