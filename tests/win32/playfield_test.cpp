@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -148,23 +150,37 @@ struct KeyCase {
 class PlayfieldKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(PlayfieldKeys, PressCommand1OrNot) {
-    // The key comes after 0.3 s, an Escape after 1.8 s in any case; the
-    // ticks run tell which of the two ended it (about 19 or 115).
+    // The key waits in the queue for the loop's first look. A key that
+    // presses Command1 ends the run at once; otherwise the run goes on
+    // until, a second and a half later, an Escape ends it. The ticks run
+    // tell which of the two ended it: none or about 96.
     const KeyCase& c = GetParam();
     Game game;
     game.module.Score = kScoreCeiling;
     HWND target = c.toButton ? game.playfield.Button() : game.playfield.Window();
-    std::thread key = PostLater(std::chrono::milliseconds(300), target, WM_KEYDOWN, c.key);
-    std::thread escape = PostLater(std::chrono::milliseconds(1800), game.playfield.Window(),
-                                   WM_KEYDOWN, VK_ESCAPE);
-    EXPECT_EQ(game.playfield.Run(), 0);
-    key.join();
+    ASSERT_TRUE(PostMessageW(target, WM_KEYDOWN, c.key, 0));
+    HWND window = game.playfield.Window();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool runEnded = false;
+    std::thread escape([&] {
+        std::unique_lock held(lock);
+        if (!changed.wait_for(held, std::chrono::milliseconds(1500), [&] { return runEnded; }))
+            PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    const int exitCode = game.playfield.Run();
+    {
+        const std::lock_guard held(lock);
+        runEnded = true;
+    }
+    changed.notify_one();
     escape.join();
-    const int midway = 64 * 1050 / 1000;
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(game.playfield.Window(), nullptr);
     if (c.ends)
-        EXPECT_LT(TicksRun(game), midway) << c.what << " should have ended the run";
+        EXPECT_LT(TicksRun(game), 32) << c.what << " should have ended the run";
     else
-        EXPECT_GT(TicksRun(game), midway) << c.what << " should not have ended the run";
+        EXPECT_GT(TicksRun(game), 64) << c.what << " should not have ended the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(
