@@ -447,10 +447,14 @@ def main_run(args, screen, folder, scratch):
 
         check("still running after the sweep", game.running())
         xdotool("mousemove", screen.width // 2, screen.height // 2)
-        before = screen.grab()[:TOP_BAR_BOTTOM]
+        # The button is the one part of the playfield that stays as it is
+        # from one tick to the next.
+        bx, by, bw, bh = BUTTON
+        button = lambda: screen.grab()[by:by + bh, bx:bx + bw]  # noqa: E731
+        before = button()
         xdotool("key", "Escape")
         pressed = time.time()
-        gone = wait_until(lambda: not np.array_equal(screen.grab()[:TOP_BAR_BOTTOM], before), 5)
+        gone = wait_until(lambda: not np.array_equal(button(), before), 5)
         code = game.wait_exit(15)
         check("Escape from over the playfield ends the program with exit code 0", code == 0,
               f"exit code {code}")
