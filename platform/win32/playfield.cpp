@@ -102,10 +102,10 @@ Playfield::Playfield(HINSTANCE module) : module_(module) {
 
     const form1::Window& design = form1::kWindow;
     const std::wstring caption = Utf8ToWide(design.caption);
-    // Owned by a window that is never shown, so the playfield has no
-    // task-bar button (WS_EX_TOOLWINDOW keeps it out of Alt+Tab too) and
-    // yet is a window a window manager hands the keyboard to when it
-    // appears: one that only skips the task bar it leaves unfocused, so
+    // Owned by a window that is never shown: an owned window has no
+    // task-bar button (WS_EX_TOOLWINDOW keeps it out of Alt+Tab too). A
+    // window manager gives the keyboard to such a window when it appears,
+    // while one that merely asks to skip the task bar is left unfocused and
     // Escape would go nowhere until a click. WS_POPUP gives no frame, title
     // bar or system menu. Created empty at the primary screen's corner,
     // where its resolution is the one to lay it out in.
