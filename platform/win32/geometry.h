@@ -4,6 +4,7 @@
 #define DESKHUNT_PLATFORM_WIN32_GEOMETRY_H
 
 #include <algorithm>
+#include <cmath>
 
 #include "forms/form1.h"
 
@@ -23,8 +24,23 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-using form1::PixelsToTwips;
-using form1::TwipsToPixels;
+// The screen's resolution that the design's sizes are given for: 15 twips
+// to a pixel.
+constexpr int kDesignDpi = 96;
+
+// Twips to whole pixels at `dpi` dots per inch, where 1440 / dpi twips make
+// a pixel (15 at 96 dpi, 12 at 120, 10 at 144); to the nearest, halves away
+// from zero.
+inline int TwipsToPixels(double twips, int dpi) {
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
+inline double PixelsToTwips(int pixels, int dpi) { return pixels * 1440.0 / dpi; }
+
+// A picture's own size on a screen of `dpi`: scaled by dpi / 96, as the
+// labels, fonts and button are.
+inline int ScaledPixels(int pixels, int dpi) {
+    return static_cast<int>(std::lround(static_cast<double>(pixels) * dpi / kDesignDpi));
+}
 
 }  // namespace deskhunt::win32
 

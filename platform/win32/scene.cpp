@@ -3,17 +3,18 @@
 namespace deskhunt::win32 {
 
 PixelRect Element::Bounds() const {
-    const int left = TwipsToPixels(leftTwips);
-    const int top = TwipsToPixels(topTwips);
-    return {left, top, left + TwipsToPixels(design->width), top + TwipsToPixels(design->height)};
+    const int left = TwipsToPixels(leftTwips, dpi);
+    const int top = TwipsToPixels(topTwips, dpi);
+    return {left, top, left + TwipsToPixels(design->width, dpi),
+            top + TwipsToPixels(design->height, dpi)};
 }
 
-Scene::Scene() : icon_slot_(form1::kIconCount, -1) {
+Scene::Scene(int dpi) : icon_slot_(form1::kIconCount, -1) {
     for (const form1::Control& control : form1::kControls) {
         if (control.kind != form1::Kind::Label && control.kind != form1::Kind::Image) continue;
         Element element{.design = &control, .leftTwips = double(control.left),
                         .topTwips = double(control.top), .picture = control.picture,
-                        .caption = std::string(control.caption)};
+                        .caption = std::string(control.caption), .dpi = dpi};
         element.shown = element.Bounds();
         const int slot = static_cast<int>(elements_.size());
         if (control.kind == form1::Kind::Image && control.sprite == Sprite::Image1)

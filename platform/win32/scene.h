@@ -21,6 +21,7 @@ struct Element {
     std::string caption{};   // labels only, UTF-8
     PixelRect shown{};       // where it was when the window last learnt of it
     bool changed = true;
+    int dpi = kDesignDpi;    // the screen's, for the twips
 
     bool IsImage() const { return design->kind == form1::Kind::Image; }
     bool IsIconSprite() const { return IsImage() && design->sprite == Sprite::Image1; }
@@ -29,7 +30,8 @@ struct Element {
 
 class Scene {
 public:
-    Scene();
+    // Places in pixels of a screen of `dpi` dots per inch.
+    explicit Scene(int dpi = kDesignDpi);
 
     // Front-most first: the stored order of the design. Painting walks it
     // backwards.

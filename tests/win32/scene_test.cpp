@@ -22,13 +22,22 @@ void Place(Scene& scene, Sprite sprite, int index, int leftPx, int topPx) {
     scene.SetTop(sprite, index, topPx * 15.0);
 }
 
-TEST(TwipsToPixels, RoundsToTheNearestPixel) {
+TEST(TwipsToPixels, RoundsToTheNearestPixelAtTheScreensResolution) {
     // Every place the game writes is a whole number of twips; the screen
-    // shows it at the nearest pixel, negative places included.
-    struct Case { double twips; int pixels; };
-    for (const Case c : {Case{0, 0}, {15, 1}, {480, 32}, {100, 7}, {-100, -7}, {-1000, -67},
-                         {19200, 1280}, {7, 0}, {8, 1}})
-        EXPECT_EQ(TwipsToPixels(c.twips), c.pixels) << c.twips << " twips";
+    // shows it at the nearest pixel, negative places included, with
+    // 1440 / dpi twips to a pixel; and back.
+    struct Case { double twips; int dpi; int pixels; };
+    for (const Case c : {Case{0, 96, 0}, {15, 96, 1}, {480, 96, 32}, {100, 96, 7}, {-100, 96, -7},
+                         {-1000, 96, -67}, {19200, 96, 1280}, {7, 96, 0}, {8, 96, 1},
+                         {480, 120, 40}, {1575, 120, 131}, {-1000, 120, -83}, {6, 120, 1},
+                         {480, 144, 48}, {1575, 144, 158}, {375, 144, 38}, {-1000, 144, -100},
+                         {4, 144, 0}, {5, 144, 1}, {480, 192, 64}}) {
+        EXPECT_EQ(TwipsToPixels(c.twips, c.dpi), c.pixels) << c.twips << " twips at " << c.dpi;
+        EXPECT_EQ(TwipsToPixels(PixelsToTwips(c.pixels, c.dpi), c.dpi), c.pixels)
+            << c.pixels << " px at " << c.dpi;
+    }
+    EXPECT_DOUBLE_EQ(PixelsToTwips(1280, 144), 12800);
+    EXPECT_DOUBLE_EQ(PixelsToTwips(1280, 96), 19200);
 }
 
 TEST(SceneDesign, HoldsTheWindowlessControlsFrontMostFirst) {
@@ -55,6 +64,22 @@ TEST(SceneDesign, PlacesControlsAtTheirDesignPixels) {
     EXPECT_EQ(bounds(2), (PixelRect{120, 8, 120 + 81, 8 + 25}));    // Label1
     EXPECT_EQ(scene.SpriteElement(Sprite::Image1, 0).Bounds(), (PixelRect{136, 64, 168, 96}));
     EXPECT_EQ(scene.SpriteElement(Sprite::Image1, 19).Bounds(), (PixelRect{296, 160, 328, 192}));
+}
+
+TEST(SceneDesign, AtAHigherResolutionEveryControlGrowsByDpiOver96) {
+    // 144 dpi: 10 twips to a pixel, so every place and size is 1.5 times
+    // the design's pixels; the hit test works in those pixels.
+    Scene scene(144);
+    const auto bounds = [&](int slot) { return scene.FrontToBack()[slot].Bounds(); };
+    EXPECT_EQ(bounds(0), (PixelRect{312, 12, 312 + 590, 12 + 38}));  // Label2
+    EXPECT_EQ(bounds(2), (PixelRect{180, 12, 180 + 122, 12 + 38}));  // Label1
+    EXPECT_EQ(scene.SpriteElement(Sprite::Image1, 0).Bounds(), (PixelRect{204, 96, 252, 144}));
+    scene.SetLeft(Sprite::Image1, 0, 5000);
+    scene.SetTop(Sprite::Image1, 0, 5000);
+    EXPECT_EQ(NameOf(scene.HitTest(500, 500)), "Image1(0)");
+    EXPECT_EQ(NameOf(scene.HitTest(547, 547)), "Image1(0)");
+    EXPECT_EQ(NameOf(scene.HitTest(548, 500)), "surface");
+    EXPECT_EQ(NameOf(scene.HitTest(499, 500)), "surface");
 }
 
 // Where the pointer is, and which control must get it.
