@@ -10,9 +10,11 @@ set -euo pipefail
 name=$1 settle=$2 seconds=$3 starts=$4 map_time=$5
 shift 5
 [ "$1" = "--" ] && shift
-hz=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time in nanoseconds, summed over the process's threads: the scheduler's
+# own account (/proc/PID/task/*/schedstat), far finer than the 10 ms ticks of
+# /proc/PID/stat, which a program waking briefly 64 times a second needs.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 
 startup=-
 if [ "$starts" -gt 0 ]; then
@@ -31,17 +33,17 @@ if ! kill -0 "$pid" 2>/dev/null; then
     echo "measure_display: $name ended early" >&2
     exit 1
 fi
-p0=$(cpu_ticks "$pid")
-x0=$(cpu_ticks "$XVFB_PID")
+p0=$(cpu_ns "$pid")
+x0=$(cpu_ns "$XVFB_PID")
 t0=$(date +%s.%N)
 sleep "$seconds"
-p1=$(cpu_ticks "$pid")
-x1=$(cpu_ticks "$XVFB_PID")
+p1=$(cpu_ns "$pid")
+x1=$(cpu_ns "$XVFB_PID")
 t1=$(date +%s.%N)
 rss=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 
-awk -v n="$name" -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+awk -v n="$name" -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v t0="$t0" -v t1="$t1" \
     -v rss="$rss" -v s="$startup" \
-    'BEGIN {d = (t1 - t0) * hz; printf "%s %.2f %.2f %s %s\n", n, 100 * p / d, 100 * x / d, rss, s}'
+    'BEGIN {d = (t1 - t0) * 1e9; printf "%s %.3f %.3f %s %s\n", n, 100 * p / d, 100 * x / d, rss, s}'

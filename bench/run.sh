@@ -19,7 +19,7 @@ fi
 "$root/tools/install_packages.sh" xpenguins xsnow linux-perf >/dev/null
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target deskhunt desktop_window map_time core_bench tick_probe >/dev/null
+cmake --build "$build" -j"$(nproc)" --target deskhunt desktop_window map_time core_bench tick_probe floor >/dev/null
 
 game="$build/platform/qt/deskhunt"
 work=$(mktemp -d /tmp/deskhunt-bench.XXXXXX)
@@ -45,6 +45,7 @@ for size in $sizes; do
             measure deskhunt \$starts '$game' | sed \"s/^/\$round /\"
             measure xpenguins 0 /usr/bin/xpenguins -n 20 -m 16 | sed \"s/^/\$round /\"
             measure xsnow 0 /usr/games/xsnow -hidemenu | sed \"s/^/\$round /\"
+            measure floor 0 '$build/bench/floor' | sed \"s/^/\$round /\"
         done
     " | sed "s/^/$size /" >>"$results"
     # The playfield's own code with a record of its ticks and kills.
@@ -57,9 +58,9 @@ done
 echo
 echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Xvfb; settle ${settle} s, measure ${seconds} s; CPU: median of $rounds rounds."
 echo
-printf '| %-9s | %-9s | %9s | %9s | %9s | %11s | %12s | %15s |\n' \
-    screen program "program %" "X server %" "total %" "peak RSS MB" "start-up ms" "vs xpenguins"
-printf '|%s|\n' "-----------|-----------|-----------|-----------|-----------|-------------|--------------|-----------------"
+printf '| %-9s | %-9s | %9s | %9s | %9s | %11s | %12s | %12s | %9s |\n' \
+    screen program "program %" "X server %" "total %" "peak RSS MB" "start-up ms" "vs xpenguins" "vs floor"
+printf '|%s|\n' "-----------|-----------|-----------|-----------|-----------|-------------|--------------|--------------|-----------"
 awk -f "$root/bench/table.awk" "$results"
 
 echo

@@ -25,6 +25,23 @@ inline int TwipsToPixels(double twips) {
 
 inline double PixelsToTwips(int pixels) { return static_cast<double>(pixels) * kTwipsPerPixel; }
 
+// The screen resolution the design's sizes are given for: 15 twips to a
+// pixel.
+constexpr int kDesignDpi = 96;
+
+// The same at `dpi` dots per inch, where 1440 / dpi twips make a pixel (15
+// at 96 dpi, 12 at 120, 10 at 144); to the nearest, halves away from zero.
+inline int TwipsToPixels(double twips, int dpi) {
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
+inline double PixelsToTwips(int pixels, int dpi) { return pixels * 1440.0 / dpi; }
+
+// A picture's own size on a screen of `dpi`: scaled by dpi / 96, as the
+// labels, fonts and button are.
+inline int ScaledPixels(int pixels, int dpi) {
+    return static_cast<int>(std::lround(static_cast<double>(pixels) * dpi / kDesignDpi));
+}
+
 enum class Kind { PushButton, Timer, Label, Image };
 
 // Which pointer shows over a control.

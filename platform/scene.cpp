@@ -2,15 +2,18 @@
 
 namespace deskhunt {
 
-PixelRect DesignRect(const form1::Control& c) {
-    const int left = form1::TwipsToPixels(c.left);
-    const int top = form1::TwipsToPixels(c.top);
-    return {left, top, left + form1::TwipsToPixels(c.width), top + form1::TwipsToPixels(c.height)};
+PixelRect DesignRect(const form1::Control& c, int dpi) {
+    const int left = form1::TwipsToPixels(c.left, dpi);
+    const int top = form1::TwipsToPixels(c.top, dpi);
+    return {left, top, left + form1::TwipsToPixels(c.width, dpi),
+            top + form1::TwipsToPixels(c.height, dpi)};
 }
 
-Scene::Scene() : iconSlot_(form1::kIconCount, -1) {
-    iconBoxes_.fill({0, 0, form2::kIconPicturePixels, form2::kIconPicturePixels});
-    burstBoxes_.fill({0, 0, form2::kBurstFramePixels, form2::kBurstFramePixels});
+Scene::Scene(int dpi) : dpi_(dpi), iconSlot_(form1::kIconCount, -1) {
+    const int icon = form1::ScaledPixels(form2::kIconPicturePixels, dpi);
+    const int burst = form1::ScaledPixels(form2::kBurstFramePixels, dpi);
+    iconBoxes_.fill({0, 0, icon, icon});
+    burstBoxes_.fill({0, 0, burst, burst});
     for (const form1::Control& c : form1::kControls) {
         if (c.kind != form1::Kind::Image && c.kind != form1::Kind::Label) continue;
         Element e{.design = &c, .leftTwips = double(c.left), .topTwips = double(c.top),
@@ -29,11 +32,11 @@ Scene::Scene() : iconSlot_(form1::kIconCount, -1) {
     }
 }
 
-void Scene::Place(Element& e) {
-    const int left = form1::TwipsToPixels(e.leftTwips);
-    const int top = form1::TwipsToPixels(e.topTwips);
-    e.rect = {left, top, left + form1::TwipsToPixels(e.design->width),
-              top + form1::TwipsToPixels(e.design->height)};
+void Scene::Place(Element& e) const {
+    const int left = form1::TwipsToPixels(e.leftTwips, dpi_);
+    const int top = form1::TwipsToPixels(e.topTwips, dpi_);
+    e.rect = {left, top, left + form1::TwipsToPixels(e.design->width, dpi_),
+              top + form1::TwipsToPixels(e.design->height, dpi_)};
 }
 
 PixelRect Scene::BoxOf(const Element& e) const {
@@ -78,7 +81,7 @@ const Element& Scene::SpriteElement(Sprite sprite, int index) const {
     return elements_.at(Slot(sprite, index));
 }
 
-void Scene::Move(Element& e, double Element::*coordinate, double twips) {
+void Scene::Move(Element& e, double Element::*coordinate, double twips) const {
     if (e.*coordinate == twips) return;
     e.*coordinate = twips;
     Place(e);

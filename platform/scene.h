@@ -22,8 +22,8 @@
 
 namespace deskhunt {
 
-// A control's design rectangle in pixels.
-PixelRect DesignRect(const form1::Control& control);
+// A control's design rectangle in pixels of a screen of `dpi`.
+PixelRect DesignRect(const form1::Control& control, int dpi = form1::kDesignDpi);
 
 struct Element {
     const form1::Control* design = nullptr;
@@ -52,9 +52,14 @@ class Scene {
 public:
     // Every control at its design place with its design picture or caption;
     // every picture's box its whole design size until the front end says.
-    Scene();
+    // Places are in pixels of a screen of `dpi` dots per inch, where
+    // 1440 / dpi twips make a pixel; a front end that scales by itself (Qt's
+    // device pixel ratio) keeps the design's 96.
+    explicit Scene(int dpi = form1::kDesignDpi);
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
+    Scene(Scene&&) = default;
+    Scene& operator=(Scene&&) = default;
 
     // The part of a store picture that is not fully transparent, in its own
     // pixels; empty for a picture that draws nothing.
@@ -88,10 +93,11 @@ private:
     int Slot(Sprite sprite, int index) const;
     Element& Mutable(Sprite sprite, int index) { return elements_.at(Slot(sprite, index)); }
     PixelRect BoxOf(const Element& element) const;
-    static void Place(Element& element);
+    void Place(Element& element) const;
     // Sets one of its twip coordinates, and where it stands with it.
-    static void Move(Element& element, double Element::*coordinate, double twips);
+    void Move(Element& element, double Element::*coordinate, double twips) const;
 
+    int dpi_ = form1::kDesignDpi;
     std::vector<Element> elements_{};
     std::array<PixelRect, form2::kIconPictureCount> iconBoxes_{};
     std::array<PixelRect, form2::kBurstFrameCount> burstBoxes_{};

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(bench/run.sh --short)
 echo "$out"
-for row in deskhunt xpenguins xsnow; do
+for row in deskhunt xpenguins xsnow floor; do
     grep -q "| 1920x1080 | $row " <<<"$out" || { echo "test_bench: no figures for $row"; exit 1; }
 done
 grep -qE '^\| 1920x1080 \| +[0-9.]+ \|' <<<"$out" || { echo "test_bench: no tick figures"; exit 1; }

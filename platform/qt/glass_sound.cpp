@@ -6,6 +6,7 @@
 #include <QMediaDevices>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -16,6 +17,9 @@ GlassSound::GlassSound(std::function<void()> fallback, QObject* parent)
     reader_.setMaxThreadCount(1);
     stuck_.setSingleShot(true);
     connect(&stuck_, &QTimer::timeout, this, &GlassSound::Finish);
+    ending_.setSingleShot(true);
+    ending_.setTimerType(Qt::PreciseTimer);
+    connect(&ending_, &QTimer::timeout, this, &GlassSound::Finish);
 }
 
 GlassSound::~GlassSound() {
@@ -75,9 +79,13 @@ void GlassSound::Start(std::optional<Decoded> sound) {
     buffer->open(QIODevice::ReadOnly);
     connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
         // Idle: every sample has been handed over; Stopped: the device failed.
-        if (state == QAudio::IdleState || state == QAudio::StoppedState) Finish();
+        if (state == QAudio::IdleState) AllHandedOver();
+        if (state == QAudio::StoppedState) Finish();
     });
     ++started_;
+    soundMs_ = static_cast<int>(std::ceil(sound->seconds * 1000.0));
+    bytesPerSecond_ = format.bytesForDuration(1'000'000);
+    playing_.start();
     sink_->start(buffer);
     if (sink_ && sink_->state() == QAudio::StoppedState) {
         Finish();
@@ -86,8 +94,22 @@ void GlassSound::Start(std::optional<Decoded> sound) {
     stuck_.start(static_cast<int>(std::ceil(sound->seconds * 1000.0)) + kStuckSoundGraceMs);
 }
 
+void GlassSound::AllHandedOver() {
+    if (!sink_ || ending_.isActive()) return;
+    // The server still holds up to a buffer's worth of samples; stopping
+    // the sink now would cut them off, and a sound started now would be
+    // heard over them. So the sound ends when that much more has played,
+    // and never before its whole length has played since it started.
+    const int bufferedMs = bytesPerSecond_ > 0
+        ? static_cast<int>(std::ceil(sink_->bufferSize() * 1000.0 / bytesPerSecond_))
+        : 0;
+    const int untilLength = soundMs_ - static_cast<int>(playing_.elapsed());
+    ending_.start(std::max(bufferedMs, untilLength));
+}
+
 void GlassSound::Finish() {
     stuck_.stop();
+    ending_.stop();
     if (!sink_) return;
     sink_->disconnect(this);
     sink_->stop();

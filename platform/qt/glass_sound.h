@@ -7,6 +7,7 @@
 
 #include <QAudioSink>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>
@@ -37,7 +38,8 @@ public:
     // played, the request is refused and that sound goes on.
     void Play(const std::string& path);
 
-    // True from an accepted request until its sound has finished.
+    // True from an accepted request until its sound has finished: until its
+    // last sample has been heard, not merely handed to the sound server.
     bool Busy() const { return busy_; }
     // Requests accepted and sounds actually started, since construction;
     // default sounds given for files with no sound; sounds that had no
@@ -57,6 +59,9 @@ private:
     };
 
     void Start(std::optional<Decoded> sound);
+    // Every sample handed over: the sound ends once the server has played
+    // what it still holds.
+    void AllHandedOver();
     void Finish();
 
     std::function<void()> fallback_{};
@@ -68,6 +73,10 @@ private:
     int unplayed_ = 0;
     std::unique_ptr<QAudioSink> sink_{};
     QTimer stuck_{};
+    QTimer ending_{};            // from the last sample handed over to it heard
+    QElapsedTimer playing_{};    // since the sink started
+    int soundMs_ = 0;            // the playing sound's length
+    int bytesPerSecond_ = 0;
 };
 
 }  // namespace deskhunt::qt

@@ -5,11 +5,8 @@
 
 namespace deskhunt::win32 {
 
-FontHandle CreateLabelFont() {
+FontHandle CreateLabelFont(int dpi) {
     const form1::Font& font = form1::kLabelFont;
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
     const int hundredthsOfPoint = static_cast<int>(font.points * 100 + 0.5);
     const std::wstring face = Utf8ToWide(font.name);
     return FontHandle(CreateFontW(-MulDiv(hundredthsOfPoint, dpi, 7200), 0, 0, 0, font.weight,
@@ -18,10 +15,11 @@ FontHandle CreateLabelFont() {
                                   DEFAULT_PITCH | FF_SWISS, face.c_str()));
 }
 
-FontHandle CreateButtonFont() {
+FontHandle CreateButtonFont(int dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0,
+                                    static_cast<UINT>(dpi)))
         return FontHandle(nullptr);
     return FontHandle(CreateFontIndirectW(&metrics.lfMessageFont));
 }

@@ -6,16 +6,16 @@
 
 namespace deskhunt::win32 {
 
-// The labels' font, created by name ("MS Sans Serif"), bold, 9.75 pt at the
-// screen's resolution (height -MulDiv(975, LOGPIXELSY, 7200)), in the
-// Cyrillic character set, so that the font mapper picks a face with the
-// captions' letters.
-FontHandle CreateLabelFont();
+// The labels' font, created by name ("MS Sans Serif"), bold, 9.75 pt on a
+// screen of `dpi` (height -MulDiv(975, dpi, 7200)), in the Cyrillic
+// character set, so that the font mapper picks a face with the captions'
+// letters.
+FontHandle CreateLabelFont(int dpi);
 
 // Command1 has no font of its own: it gets the system's user-interface
-// font, which (unlike the raw System font a bare BUTTON uses) has the
-// caption's Cyrillic letters.
-FontHandle CreateButtonFont();
+// font for `dpi`, which (unlike the raw System font a bare BUTTON uses) has
+// the caption's Cyrillic letters.
+FontHandle CreateButtonFont(int dpi);
 
 }  // namespace deskhunt::win32
 

@@ -63,13 +63,16 @@ PixelImage DecodePicture(std::span<const std::byte> bytes) {
     return image;
 }
 
-PictureStore::PictureStore(HMODULE module) {
+PictureStore::PictureStore(HMODULE module, int dpi) {
     const GdiplusSession gdiplus;
     if (!gdiplus.Started()) return;
-    for (int k = 0; k < form2::kIconPictureCount; ++k)
-        icons_[k] = DecodePicture(ResourceBytes(module, IDR_ICON_PICTURE + k));
-    for (int f = 0; f < form2::kBurstFrameCount; ++f)
-        bursts_[f] = DecodePicture(ResourceBytes(module, IDR_BURST_FRAME + f));
+    const auto load = [&](int id) {
+        PixelImage image = DecodePicture(ResourceBytes(module, id));
+        if (dpi == form1::kDesignDpi) return image;
+        return ScaleNearest(image, form1::ScaledPixels(image.width, dpi), form1::ScaledPixels(image.height, dpi));
+    };
+    for (int k = 0; k < form2::kIconPictureCount; ++k) icons_[k] = load(IDR_ICON_PICTURE + k);
+    for (int f = 0; f < form2::kBurstFrameCount; ++f) bursts_[f] = load(IDR_BURST_FRAME + f);
 }
 
 const PixelImage& PictureStore::Get(Picture picture) const {

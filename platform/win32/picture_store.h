@@ -1,6 +1,6 @@
 // Form2, the picture store, on Windows: the GIF files embedded as RCDATA,
-// decoded once by GDI+ when the store is loaded, then handed out by
-// reference. The store never changes a picture after loading it.
+// decoded once by GDI+ when the store is loaded (and scaled to the
+// screen's resolution), then handed out by reference. The store never changes a picture after loading it.
 #ifndef DESKHUNT_PLATFORM_WIN32_PICTURE_STORE_H
 #define DESKHUNT_PLATFORM_WIN32_PICTURE_STORE_H
 
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <span>
 
+#include "forms/form1.h"
 #include "forms/form2.h"
 #include "platform/platform.h"
 #include "platform/win32/pixels.h"
@@ -39,8 +40,10 @@ private:
 
 class PictureStore {
 public:
-    // Loads every picture from the resources of `module`.
-    explicit PictureStore(HMODULE module);
+    // Loads every picture from the resources of `module`, at its own size
+    // on a screen of `dpi`: scaled by dpi / 96 by its nearest pixels, once
+    // here, so that every sprite shows the store's one object.
+    explicit PictureStore(HMODULE module, int dpi = form1::kDesignDpi);
 
     // The shared picture object; an index outside the arrays, or a picture
     // that did not decode, gives an empty image that draws nothing.

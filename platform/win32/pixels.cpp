@@ -36,6 +36,23 @@ void Compose(PixelView target, const PixelImage& picture, int x, int y, PixelRec
     }
 }
 
+PixelImage ScaleNearest(const PixelImage& picture, int width, int height) {
+    if (picture.Empty() || width <= 0 || height <= 0) return {};
+    if (width == picture.width && height == picture.height) return picture;
+    PixelImage out{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)};
+    // Source column of output column x: floor((x + 1/2) * sw / w), in whole
+    // numbers.
+    std::vector<int> columns(width);
+    for (int x = 0; x < width; ++x)
+        columns[x] = static_cast<int>((std::int64_t(2 * x + 1) * picture.width) / (2 * width));
+    for (int y = 0; y < height; ++y) {
+        const int row = static_cast<int>((std::int64_t(2 * y + 1) * picture.height) / (2 * height));
+        std::uint32_t* o = out.pixels.data() + std::size_t(y) * width;
+        for (int x = 0; x < width; ++x) o[x] = picture.At(columns[x], row);
+    }
+    return out;
+}
+
 void CopyArea(PixelView target, const PixelView& source, PixelRect area) {
     area = area.Intersect({0, 0, std::min(target.width, source.width),
                            std::min(target.height, source.height)});

@@ -35,6 +35,12 @@ struct PixelView {
 // pixels leave the target as it was; opaque ones replace it.
 void Compose(PixelView target, const PixelImage& picture, int x, int y, PixelRect clip);
 
+// `picture` drawn at `width` x `height` pixels by its nearest pixels: each
+// output pixel takes the source pixel under its centre, so a 32-pixel
+// picture at 48 repeats every other pixel. Transparency stays exactly
+// where it was, with no blended edges.
+PixelImage ScaleNearest(const PixelImage& picture, int width, int height);
+
 // Copies the pixels of `area` from `source` to `target` (both the same size).
 void CopyArea(PixelView target, const PixelView& source, PixelRect area);
 

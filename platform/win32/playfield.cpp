@@ -47,6 +47,17 @@ CursorHandle LoadSight(HINSTANCE module, int id) {
         LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE)));
 }
 
+// The resolution of the screen `window` is on (the program is aware of
+// each monitor's own): 96 at 100 %, 144 at 150 %.
+int WindowDpi(HWND window) {
+    if (window != nullptr)
+        if (const UINT dpi = GetDpiForWindow(window); dpi > 0) return static_cast<int>(dpi);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : form1::kDesignDpi;
+}
+
 std::vector<RECT> RegionRects(HRGN region) {
     const DWORD size = GetRegionData(region, 0, nullptr);
     if (size == 0) return {};
@@ -79,33 +90,45 @@ Playfield::Playfield(HINSTANCE module) : module_(module) {
 
     largeSight_ = LoadSight(module, IDC_LARGE_SIGHT);
     smallSight_ = LoadSight(module, IDC_SMALL_SIGHT);
-    labelFont_ = CreateLabelFont();
-    buttonFont_ = CreateButtonFont();
 
     const form1::Window& design = form1::kWindow;
-    const int width = TwipsToPixels(design.designWidth);
-    const int height = TwipsToPixels(design.designHeight);
-    ResizeSurface(width, height);
     const std::wstring caption = Utf8ToWide(design.caption);
-    // WS_EX_TOOLWINDOW keeps the window off the task bar; WS_POPUP gives no
-    // frame, title bar or system menu.
+    // Owned by a window that is never shown: an owned window has no
+    // task-bar button (WS_EX_TOOLWINDOW keeps it out of Alt+Tab too). A
+    // window manager gives the keyboard to such a window when it appears,
+    // while one that merely asks to skip the task bar is left unfocused and
+    // Escape would go nowhere until a click. WS_POPUP gives no frame, title
+    // bar or system menu. Created empty at the primary screen's corner,
+    // where its resolution is the one to lay it out in.
+    owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                             nullptr, module, nullptr);
     window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, caption.c_str(),
-                              WS_POPUP | WS_CLIPCHILDREN, 0, 0, width, height, nullptr, nullptr,
-                              module, this);
+                              WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 0, owner_, nullptr, module,
+                              this);
+    dpi_ = WindowDpi(window_);
+    scene_ = Scene(dpi_);
+    labelFont_ = CreateLabelFont(dpi_);
+    buttonFont_ = CreateButtonFont(dpi_);
+    const int width = Pixels(design.designWidth);
+    const int height = Pixels(design.designHeight);
+    ResizeSurface(width, height);
+    if (window_ != nullptr)
+        SetWindowPos(window_, nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     const form1::Control& command1 = Design("Command1");
     const std::wstring buttonCaption = Utf8ToWide(command1.caption);
     button_ = CreateWindowExW(
         0, L"BUTTON", buttonCaption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-        TwipsToPixels(command1.left), TwipsToPixels(command1.top), TwipsToPixels(command1.width),
-        TwipsToPixels(command1.height), window_,
+        Pixels(command1.left), Pixels(command1.top), Pixels(command1.width),
+        Pixels(command1.height), window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCommand1Id)), module, nullptr);
     if (buttonFont_) SendMessageW(button_, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_.get()), FALSE);
 
-    store_ = std::make_unique<PictureStore>(module);
+    store_ = std::make_unique<PictureStore>(module, dpi_);
     // What a sprite dirties is only where its picture shows.
-    for (Store array : {Store::Image1, Store::Image2}) {
-        const int count = array == Store::Image1 ? form2::kIconPictureCount : form2::kBurstFrameCount;
+    for (deskhunt::Store array : {deskhunt::Store::Image1, deskhunt::Store::Image2}) {
+        const int count = array == deskhunt::Store::Image1 ? form2::kIconPictureCount : form2::kBurstFrameCount;
         for (int k = 0; k < count; ++k) scene_.SetOpaqueBox({array, k}, OpaqueBox(store_->Get({array, k})));
     }
 }
@@ -208,6 +231,11 @@ LRESULT Playfield::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             !ended_)
             events_->Command1_Click();
         return 0;
+    case WM_DPICHANGED:
+        // The screen's scale changed during the game: the playfield keeps
+        // the layout, the pictures and the desktop copy it started with,
+        // and stays where it is, over the whole screen.
+        return 0;
     case WM_SETFOCUS:
         // The button is the only control that takes the focus; whenever the
         // window is activated it goes back there.
@@ -232,8 +260,8 @@ void Playfield::OnMouseMove(WPARAM keys, int x, int y) {
     const PixelRect& bounds = element->rect;
     events_->Image1_MouseMove(static_cast<std::int16_t>(element->design->index),
                               MouseButtons(keys), ShiftState(keys),
-                              static_cast<float>(PixelsToTwips(x - bounds.left)),
-                              static_cast<float>(PixelsToTwips(y - bounds.top)));
+                              static_cast<float>(PixelsToTwips(x - bounds.left, dpi_)),
+                              static_cast<float>(PixelsToTwips(y - bounds.top, dpi_)));
     Repaint();
 }
 
@@ -291,7 +319,7 @@ void Playfield::ComposeArea(const PixelRect& area) {
         const PixelRect& bounds = element->rect;
         if (bounds.Intersect(area).Empty()) continue;
         if (element->IsImage()) {
-            Compose(frame_.Pixels(), store_->Get(element->picture), bounds.left, bounds.top, area);
+            Compose(frame_.Pixels(), PictureOf(*element), bounds.left, bounds.top, area);
         } else {
             DrawLabel(*element, area);
             GdiFlush();
@@ -313,7 +341,8 @@ void Playfield::DrawLabel(const Element& label, const PixelRect& clip) {
     SetTextColor(dc, ToColorRef(label.design->foreground));
     if (label.design->labelFont && labelFont_) SelectObject(dc, labelFont_.get());
     const std::wstring text = Utf8ToWide(label.caption);
-    UINT format = DT_WORDBREAK | DT_NOPREFIX;
+    // One line, centred across and down, as the Qt build draws it.
+    UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
     if (label.design->centred) format |= DT_CENTER;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
     RestoreDC(dc, saved);
@@ -331,6 +360,15 @@ void Playfield::ResizeSurface(int width, int height) {
                std::min(height, surface_.Height()), surface_.Dc(), 0, 0, SRCCOPY);
     surface_ = std::move(next);
     frame_ = Canvas(width, height);
+}
+
+const PixelImage& Playfield::PictureOf(const Element& element) const {
+    static const PixelImage none{};
+    return store_ ? store_->Get(element.picture) : none;
+}
+
+const PixelImage& Playfield::SpritePicture(Sprite sprite, int index) {
+    return PictureOf(scene_.SpriteElement(sprite, index));
 }
 
 void Playfield::SetLeft(Sprite sprite, int index, float twips) {
@@ -357,16 +395,16 @@ void Playfield::SetScoreCaption(const std::string& caption) { scene_.SetLabel1Ca
 
 void Playfield::SetFormSize(float widthTwips, float heightTwips) {
     if (window_ == nullptr) return;
-    const int width = TwipsToPixels(widthTwips);
-    const int height = TwipsToPixels(heightTwips);
+    const int width = Pixels(widthTwips);
+    const int height = Pixels(heightTwips);
     ResizeSurface(width, height);
     SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Playfield::CopyDesktop() {
     if (!surface_.Valid()) return;
-    const int width = TwipsToPixels(ScreenWidthTwips());
-    const int height = TwipsToPixels(ScreenHeightTwips());
+    const int width = Pixels(ScreenWidthTwips());
+    const int height = Pixels(ScreenHeightTwips());
     HWND desktop = GetDesktopWindow();
     HDC source = GetDC(desktop);
     BitBlt(surface_.Dc(), 0, 0, width, height, source, 0, 0, SRCCOPY);
@@ -388,9 +426,15 @@ void Playfield::Show() {
     Repaint();
 }
 
-double Playfield::ScreenWidthTwips() { return PixelsToTwips(GetSystemMetrics(SM_CXSCREEN)); }
+// In physical pixels, as the program is DPI aware, so the desktop copy is
+// taken pixel for pixel.
+double Playfield::ScreenWidthTwips() {
+    return PixelsToTwips(GetSystemMetrics(SM_CXSCREEN), dpi_);
+}
 
-double Playfield::ScreenHeightTwips() { return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN)); }
+double Playfield::ScreenHeightTwips() {
+    return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN), dpi_);
+}
 
 void Playfield::Randomize() { random_.Randomize(); }
 
@@ -412,8 +456,15 @@ void Playfield::UnloadForm1() {
     if (window_ != nullptr) {
         HWND window = std::exchange(window_, nullptr);
         button_ = nullptr;
+        // First nothing of it shows any more (an empty window region takes
+        // effect at once); then it goes. Wine with no window manager holds
+        // the destroyed window for two seconds, waiting for a manager to
+        // withdraw it, and the frozen playfield would stay on the screen
+        // that long.
+        SetWindowRgn(window, CreateRectRgn(0, 0, 0, 0), TRUE);
         DestroyWindow(window);
     }
+    if (owner_ != nullptr) DestroyWindow(std::exchange(owner_, nullptr));
     // A cursor still showing cannot be destroyed.
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     largeSight_.reset();

@@ -40,6 +40,12 @@ public:
 
     HWND Window() const { return window_; }
     HWND Button() const { return button_; }
+    // The screen's dots per inch the playfield is laid out for.
+    int Dpi() const { return dpi_; }
+    // Form2, while it is loaded.
+    const PictureStore* Store() const { return store_.get(); }
+    // The picture object a sprite is drawn from.
+    const PixelImage& SpritePicture(Sprite sprite, int index);
 
     // Platform.
     void SetLeft(Sprite sprite, int index, float twips) override;
@@ -77,8 +83,12 @@ private:
     // once: one paint per event, over exactly what changed.
     void Repaint();
     void ResizeSurface(int width, int height);
+    const PixelImage& PictureOf(const Element& element) const;
+    int Pixels(double twips) const { return form1::TwipsToPixels(twips, dpi_); }
 
     HINSTANCE module_ = nullptr;
+    int dpi_ = form1::kDesignDpi;
+    HWND owner_ = nullptr;       // hidden for good
     HWND window_ = nullptr;
     HWND button_ = nullptr;
     FontHandle labelFont_{};

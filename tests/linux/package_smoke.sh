@@ -1,7 +1,8 @@
 #!/bin/bash
 # Smoke test of the Linux package: unpacks the .deb into a scratch root,
 # checks what it holds (the binary, Glass3.wav, the icons at 16, 32 and 48
-# px, a valid desktop entry and valid AppStream metainfo, the dependencies
+# px, a valid desktop entry and valid AppStream metainfo naming the MIT
+# licence, the licence as the copyright file, the dependencies
 # worked out), then starts the installed game the way a desktop does: the
 # desktop entry's Exec in its Path. The game must show its window, run from
 # the folder that holds Glass3.wav, and end with exit code 0 on Escape.
@@ -40,6 +41,9 @@ for size in 16 32 48; do
 done
 check "the desktop entry is valid" desktop-file-validate "$entry"
 check "the metainfo is valid for appstreamcli" appstreamcli validate --no-net "$metainfo"
+check "the metainfo names the MIT licence" grep -q '<project_license>MIT</project_license>' "$metainfo"
+check "the licence is installed as the package's copyright file" \
+    cmp -s "$share/doc/deskhunt/copyright" "$here/../../LICENSE"
 depends=$(dpkg-deb -f "$deb" Depends)
 check "the dependencies are worked out (Qt, libc)" \
     bash -c "grep -q 'libqt6widgets6' <<<'$depends' && grep -q 'libc6' <<<'$depends'"

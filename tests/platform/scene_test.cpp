@@ -27,13 +27,23 @@ void Place(Scene& scene, Sprite sprite, int index, int x, int y) {
     scene.SetTop(sprite, index, form1::PixelsToTwips(y));
 }
 
-TEST(TwipsToPixels, RoundsToTheNearestPixel) {
+TEST(TwipsToPixels, RoundsToTheNearestPixelAtTheScreensResolution) {
     // Every place the game writes is a whole number of twips; the screen
-    // shows it at the nearest pixel, negative places included.
-    struct Case { double twips; int pixels; };
-    for (const Case c : {Case{0, 0}, {15, 1}, {480, 32}, {100, 7}, {-100, -7}, {-1000, -67},
-                         {19200, 1280}, {7, 0}, {8, 1}})
-        EXPECT_EQ(form1::TwipsToPixels(c.twips), c.pixels) << c.twips << " twips";
+    // shows it at the nearest pixel, negative places included, with
+    // 1440 / dpi twips to a pixel; and back.
+    struct Case { double twips; int dpi; int pixels; };
+    for (const Case c : {Case{0, 96, 0}, {15, 96, 1}, {480, 96, 32}, {100, 96, 7}, {-100, 96, -7},
+                         {-1000, 96, -67}, {19200, 96, 1280}, {7, 96, 0}, {8, 96, 1},
+                         {480, 120, 40}, {1575, 120, 131}, {-1000, 120, -83}, {6, 120, 1},
+                         {480, 144, 48}, {1575, 144, 158}, {375, 144, 38}, {-1000, 144, -100},
+                         {4, 144, 0}, {5, 144, 1}, {480, 192, 64}}) {
+        EXPECT_EQ(form1::TwipsToPixels(c.twips, c.dpi), c.pixels) << c.twips << " twips at " << c.dpi;
+        EXPECT_EQ(form1::TwipsToPixels(form1::PixelsToTwips(c.pixels, c.dpi), c.dpi), c.pixels)
+            << c.pixels << " px at " << c.dpi;
+        if (c.dpi == form1::kDesignDpi) EXPECT_EQ(form1::TwipsToPixels(c.twips), c.pixels);
+    }
+    EXPECT_DOUBLE_EQ(form1::PixelsToTwips(1280, 144), 12800);
+    EXPECT_DOUBLE_EQ(form1::PixelsToTwips(1280, 96), 19200);
 }
 
 TEST(SceneDesign, HoldsTheWindowlessControlsFrontMostFirst) {
@@ -59,6 +69,26 @@ TEST(SceneDesign, PlacesControlsAtTheirDesignPixels) {
     EXPECT_EQ(scene.SpriteElement(Sprite::Image1, 4).rect, (PixelRect{296, 64, 328, 96}));
     EXPECT_EQ(scene.SpriteElement(Sprite::Image1, 19).rect, (PixelRect{296, 160, 328, 192}));
     EXPECT_EQ(scene.Label1().caption, "< 30000 >");
+}
+
+TEST(SceneDesign, AtAHigherResolutionEveryControlGrowsByDpiOver96) {
+    // 144 dpi: 10 twips to a pixel, so every place and size is 1.5 times
+    // the design's pixels, the pictures' boxes too until the front end
+    // hands over its own; the hit test works in those pixels.
+    Scene scene(144);
+    const auto rect = [&](int slot) { return scene.FrontToBack()[slot].rect; };
+    EXPECT_EQ(rect(0), (PixelRect{312, 12, 312 + 590, 12 + 38}));  // Label2
+    EXPECT_EQ(rect(2), (PixelRect{180, 12, 180 + 122, 12 + 38}));  // Label1
+    EXPECT_EQ(DesignRect(form1::kCommand1, 144), (PixelRect{12, 12, 170, 50}));
+    EXPECT_EQ(scene.SpriteElement(Sprite::Image1, 0).rect, (PixelRect{204, 96, 252, 144}));
+    EXPECT_EQ(scene.SpriteElement(Sprite::Image1, 0).box, (PixelRect{0, 0, 48, 48}));
+    EXPECT_EQ(scene.SpriteElement(Sprite::Image2, 0).box, (PixelRect{0, 0, 96, 96}));
+    scene.SetLeft(Sprite::Image1, 0, 5000);
+    scene.SetTop(Sprite::Image1, 0, 5000);
+    EXPECT_EQ(NameOf(scene.HitTest(500, 500)), "Image1(0)");
+    EXPECT_EQ(NameOf(scene.HitTest(547, 547)), "Image1(0)");
+    EXPECT_EQ(NameOf(scene.HitTest(548, 500)), "surface");
+    EXPECT_EQ(NameOf(scene.HitTest(499, 500)), "surface");
 }
 
 // Where the sprites stand, where the pointer is, and which control must get

@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/qt/glass_sound.h"
 
@@ -67,6 +69,43 @@ void Sox(const QByteArray& encoding, const QString& path, double seconds = 0.5) 
 
 constexpr qint64 kHugeBytes = 200ll << 20;
 
+// A 16-bit mono PCM wave file of the given samples.
+QByteArray Wave(const std::vector<qint16>& samples, int rate) {
+    QByteArray out;
+    const auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) out.append(char(v >> (8 * i))); };
+    const auto u16 = [&](quint16 v) { out.append(char(v)); out.append(char(v >> 8)); };
+    const quint32 data = static_cast<quint32>(samples.size() * 2);
+    out.append("RIFF");
+    u32(36 + data);
+    out.append("WAVEfmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(static_cast<quint32>(rate));
+    u32(static_cast<quint32>(rate * 2));
+    u16(2);
+    u16(16);
+    out.append("data");
+    u32(data);
+    for (qint16 v : samples) u16(static_cast<quint16>(v));
+    return out;
+}
+
+// A sound whose start is easy to find in a recording: a loud click, then a
+// quiet tone to its end. Where two such sounds overlap, the second click
+// still stands out above the first one's tone.
+constexpr int kClickRate = 44100;
+constexpr double kClickSoundSeconds = 0.5;
+QByteArray ClickSound() {
+    std::vector<qint16> samples(static_cast<std::size_t>(kClickSoundSeconds * kClickRate));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const bool click = i < kClickRate / 50;  // 20 ms
+        const double wave = std::sin(2 * 3.14159265358979 * 440 * double(i) / kClickRate);
+        samples[i] = static_cast<qint16>(wave * (click ? 24000 : 1500));
+    }
+    return Wave(samples, kClickRate);
+}
+
 void Make(Fixture fixture, const QString& path, const QByteArray& detail) {
     switch (fixture) {
         case Fixture::Missing: break;
@@ -93,10 +132,12 @@ void Make(Fixture fixture, const QString& path, const QByteArray& detail) {
             break;
         }
         case Fixture::HugeRandom: {
+            // Random bytes a megabyte longer than the reader reads.
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             const QByteArray block = RandomBytes(1 << 20);
-            for (qint64 written = 0; written < kHugeBytes; written += block.size())
+            const qint64 total = static_cast<qint64>(deskhunt::qt::kMaxSoundFileBytes) + block.size();
+            for (qint64 written = 0; written < total; written += block.size())
                 QCOMPARE(file.write(block), block.size());
             break;
         }
@@ -127,12 +168,38 @@ public:
         parec_.terminate();
         parec_.waitForFinished(5000);
     }
-    Heard Listen() {
-        // What the sink played up to now still has to pass parec's latency.
-        QTest::qWait(200);
-        raw_ += parec_.readAll();
+    // What reached the sink up to now, as samples: parec's latency passed
+    // (a tenth of a second more recorded than when asked), and since the
+    // last call.
+    std::vector<qint16> Take() {
+        Read();
+        const qsizetype wanted = raw_.size() + kRate / 10 * 2;
+        QElapsedTimer deadline;
+        deadline.start();
+        while (raw_.size() < wanted && deadline.elapsed() < 5000) {
+            QTest::qWait(10);  // the event loop runs: parec's output comes in
+            Read();
+        }
+        const auto* begin = reinterpret_cast<const qint16*>(raw_.constData());
+        std::vector<qint16> samples(begin, begin + raw_.size() / 2);
+        raw_.remove(0, raw_.size() / 2 * 2);
+        heardUpTo_ = 0;
+        return samples;
+    }
+    // Whether the sink plays something louder than 1 % now; what was read
+    // stays for the next Take or Listen.
+    bool HearsSomething() {
+        Read();
         const auto* samples = reinterpret_cast<const qint16*>(raw_.constData());
-        const qsizetype count = raw_.size() / 2;
+        for (qsizetype i = heardUpTo_; i < raw_.size() / 2; ++i)
+            if (std::abs(int{samples[i]}) > 327) return true;
+        heardUpTo_ = raw_.size() / 2;
+        return false;
+    }
+    Heard Listen() {
+        const std::vector<qint16> all = Take();
+        const qint16* samples = all.data();
+        const qsizetype count = static_cast<qsizetype>(all.size());
         Heard heard;
         constexpr qsizetype kPiece = kRate / 100;
         for (qsizetype start = 0; start < count; start += kPiece) {
@@ -142,14 +209,34 @@ public:
             heard.peak = std::max(heard.peak, loudest / 32768.0);
             if (loudest > 327) heard.seconds += 0.01;
         }
-        raw_.remove(0, count * 2);
         return heard;
     }
 
 private:
+    void Read() {
+        raw_ += parec_.readAll();
+    }
     QProcess parec_{};
     QByteArray raw_{};
+    qsizetype heardUpTo_ = 0;
 };
+
+// Where each click of ClickSound() starts in a recording, in seconds: a 5 ms
+// piece louder than half the click after one that is not.
+std::vector<double> ClickStarts(const std::vector<qint16>& samples) {
+    constexpr qsizetype kPiece = Recorder::kRate / 200;
+    std::vector<double> starts;
+    bool wasLoud = false;
+    for (qsizetype start = 0; start + kPiece <= qsizetype(samples.size()); start += kPiece) {
+        int loudest = 0;
+        for (qsizetype i = start; i < start + kPiece; ++i)
+            loudest = std::max(loudest, std::abs(int{samples[i]}));
+        const bool loud = loudest > 12000;
+        if (loud && !wasLoud) starts.push_back(double(start) / Recorder::kRate);
+        wasLoud = loud;
+    }
+    return starts;
+}
 
 // A timer on the user-interface thread every 2 ms: the longest time between
 // two of its firings is the longest the thread was kept busy.
@@ -249,7 +336,7 @@ private slots:
         QTest::newRow("claims more data than there is") << Fixture::Bytes << glass.left(20000) << true;
         QTest::newRow("random bytes") << Fixture::Bytes << RandomBytes(100000) << false;
         QTest::newRow("200 MB, a sound at its start") << Fixture::Huge << QByteArray() << true;
-        QTest::newRow("200 MB of random bytes") << Fixture::HugeRandom << QByteArray() << false;
+        QTest::newRow("random bytes beyond the reader's cut") << Fixture::HugeRandom << QByteArray() << false;
         QTest::newRow("unsigned 8-bit") << Fixture::Sox << QByteArray("-r 44100 -c 1 -e unsigned-integer -b 8") << true;
         QTest::newRow("32-bit float") << Fixture::Sox << QByteArray("-r 44100 -c 2 -e floating-point -b 32") << true;
         QTest::newRow("8 kHz") << Fixture::Sox << QByteArray("-r 8000 -c 1 -e signed-integer -b 16") << true;
@@ -294,6 +381,42 @@ private slots:
         }
     }
 
+    // A sound counts as playing until its last sample is heard: however
+    // often sounds are asked for, the recording never shows one starting
+    // before the one before it has played to its end, and the next one
+    // follows soon after.
+    void soundsNeverOverlap() {
+        const QString path = Scratch() + "/click.wav";
+        Write(path, ClickSound());
+        GlassSound sound([this] { ++beeps_; });
+        QElapsedTimer asking;
+        asking.start();
+        while (asking.elapsed() < 4000) {
+            sound.Play(path.toStdString());  // as kills come, every few ticks
+            QTest::qWait(10);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!sound.Busy(), 5000);
+        const std::vector<double> starts = ClickStarts(recorder_.Take());
+        QCOMPARE(beeps_, 0);
+        QCOMPARE(int(starts.size()), sound.Started());
+        QVERIFY2(starts.size() >= 3, qPrintable(QString::number(starts.size()) + " sounds heard"));
+        double total = 0;
+        double shortest = 1e9;
+        for (std::size_t i = 1; i < starts.size(); ++i) {
+            const double gap = starts[i] - starts[i - 1];
+            total += gap;
+            shortest = std::min(shortest, gap);
+            // The pieces the starts are found in are 5 ms long.
+            QVERIFY2(gap >= kClickSoundSeconds - 0.01,
+                     qPrintable(QString("sound %1 starts %2 s after the one before, which lasts %3 s")
+                                    .arg(i).arg(gap).arg(kClickSoundSeconds)));
+        }
+        const double mean = total / double(starts.size() - 1);
+        qInfo("%zu sounds of %.3f s, start to start %.3f s on average, %.3f s at the shortest",
+              starts.size(), kClickSoundSeconds, mean, shortest);
+        QVERIFY2(mean < kClickSoundSeconds + 0.5, qPrintable(QString::number(mean) + " s"));
+    }
+
     // A sound server that stops taking samples (its sink suspended) holds a
     // sound for no longer than the sound's length and a grace period; then
     // requests are accepted again.
@@ -308,7 +431,14 @@ private slots:
         held.start();
         QTRY_VERIFY_WITH_TIMEOUT(!sound.Busy(), 10000);
         QCOMPARE(QProcess::execute("pactl", {"suspend-sink", "t", "0"}), 0);
-        qInfo("held for %lld ms", static_cast<long long>(held.elapsed()));
+        const qint64 heldMs = held.elapsed();
+        // No longer than the sound and the grace (give or take the event
+        // loop on a busy machine); and not before the sound could have ended.
+        const qint64 soundMs = 750;
+        qInfo("held for %lld ms", static_cast<long long>(heldMs));
+        QVERIFY2(heldMs <= soundMs + deskhunt::qt::kStuckSoundGraceMs + 300,
+                 qPrintable(QString::number(heldMs) + " ms"));
+        QVERIFY2(heldMs >= soundMs, qPrintable(QString::number(heldMs) + " ms"));
         sound.Play(path.toStdString());
         QCOMPARE(sound.Accepted(), 2);
         QTRY_COMPARE(sound.Started(), 2);
@@ -333,7 +463,8 @@ private slots:
         GlassSound sound([this] { ++beeps_; });
         sound.Play(path.toStdString());
         QTRY_COMPARE(sound.Started(), 1);
-        QTest::qWait(150);
+        // Changed while the sink plays it.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder_.HearsSomething(), 5000);
         if (change == "replace") {
             Write(path + ".new", RandomBytes(5000));
             QVERIFY(std::rename(QFile::encodeName(path + ".new").constData(),

@@ -4,9 +4,11 @@ tests/support/with_display.sh (DISPLAY, PULSE_SERVER, DESKHUNT_TEST_DIR).
 
   end_to_end.py --exe deskhunt.exe --sound Glass3.wav --assets assets/
                 --desktop-tool desktop_window
+  end_to_end.py --folder UNPACKED/ --assets assets/ --desktop-tool desktop_window
 
-The game is copied with Glass3.wav into a folder of its own and started
-there, as a player would. What is checked, from outside only (screen grabs,
+The game is copied with Glass3.wav into a folder of its own (or, with
+--folder, used as it lies in a folder that holds both, such as the
+unpacked download) and started there, as a player would. What is checked, from outside only (screen grabs,
 the pointer, the sound sink, the exit code):
 
   * the playfield covers the screen and has no task-bar button;
@@ -17,14 +19,21 @@ the pointer, the sound sink, the exit code):
   * a pointer sweep kills icons: dead-icon pictures show up, the score
     label changes and the glass sound is heard;
   * Escape ends the program with exit code 0, and so do Enter, Space and a
-    click on the button; a click on the playfield does not.
+    click on the button; a click on the playfield does not;
+  * the playfield leaves the screen at once when the program ends;
+  * with --escape-at-start only: Escape pressed the moment the playfield
+    shows ends the program (run it under a window manager);
+  * with --dpi N (Wine's LogPixels set to N for the run): the copy still
+    pixel for pixel, the button, the labels and the icons N / 96 times their
+    design size where the design puts them, and every text whole.
 
 Prints one line per check and a closing 'N passed, N failed' line; exits
 non-zero if any check failed. Needs Debian's python3-xlib, python3-numpy
-and python3-pil, xdotool, parec.
+and python3-pil, xdotool, parec, and for --dpi tesseract with its Russian data.
 """
 
 import argparse
+import io
 import os
 import shutil
 import signal
@@ -98,6 +107,20 @@ class Screen:
         reply = self.d.xfixes_get_cursor_image(self.root)
         return (reply.width, reply.height, reply.xhot, reply.yhot, tuple(reply.cursor_image))
 
+    def has_focus(self, window):
+        """Whether the keyboard focus is on `window` or inside it."""
+        focus = self.d.get_input_focus().focus
+        for _ in range(8):
+            if not hasattr(focus, "id") or focus.id in (0, 1, self.root.id):
+                return False
+            if focus.id == window.id:
+                return True
+            try:
+                focus = focus.query_tree().parent
+            except Exception:
+                return False
+        return False
+
     def window_named(self, name, parent=None, depth=0):
         """A viewable window of that name: a child of the root, or deeper
         where a window manager has framed it."""
@@ -153,6 +176,57 @@ class Template:
         return found
 
 
+def ink_box(rgb):
+    """Bounding box (left, top, right, bottom), exclusive, of the pixels that
+    differ clearly from the crop's most common colour; None if none do."""
+    flat = rgb.reshape(-1, 3)
+    colours, counts = np.unique(flat, axis=0, return_counts=True)
+    background = colours[counts.argmax()].astype(int)
+    ink = np.abs(rgb.astype(int) - background).sum(axis=2) > 120
+    ys, xs = np.nonzero(ink)
+    if len(xs) == 0:
+        return None, ink
+    return (xs.min(), ys.min(), xs.max() + 1, ys.max() + 1), ink
+
+
+def read_text(ink):
+    """What tesseract reads in an ink mask (black text on white, enlarged,
+    with a white margin: it reads nothing from a crop touching its frame)."""
+    picture = Image.fromarray(np.where(ink, 0, 255).astype(np.uint8))
+    picture = picture.resize((picture.width * 3, picture.height * 3), Image.NEAREST)
+    framed = Image.new("L", (picture.width + 40, picture.height + 40), 255)
+    framed.paste(picture, (20, 20))
+    data = io.BytesIO()
+    framed.save(data, "PNG")
+    result = subprocess.run(["tesseract", "-", "-", "-l", "rus+eng", "--psm", "7"],
+                            input=data.getvalue(), capture_output=True)
+    return result.stdout.decode("utf-8", errors="replace").strip()
+
+
+def frame_box(drawn, box):
+    """The outermost lines, within 3 pixels either side of each edge of
+    `box`, along which (nearly) every pixel is drawn: the control's own
+    rectangle, as (left, right, top, bottom), inclusive."""
+    left, top, right, bottom = box
+    light = drawn
+    found = []
+    for edge, lines in (("left", [(None, x) for x in range(left - 3, left + 4)]),
+                        ("right", [(None, x) for x in range(right + 3, right - 4, -1)]),
+                        ("top", [(y, None) for y in range(top - 3, top + 4)]),
+                        ("bottom", [(y, None) for y in range(bottom + 3, bottom - 4, -1)])):
+        at = None
+        for (y, x) in lines:
+            if x is not None:
+                run = light[top + 3:bottom - 3, x]
+            else:
+                run = light[y, left + 3:right - 3]
+            if run.size and run.mean() > 0.9:
+                at = x if x is not None else y
+                break
+        found.append(at)
+    return tuple(found)
+
+
 # -- the program -------------------------------------------------------------
 
 class Game:
@@ -185,6 +259,17 @@ def wait_for_window(screen, game, timeout=30):
         if window is not None:
             return window
         time.sleep(0.1)
+    return None
+
+
+def wait_until(condition, timeout):
+    """The moment `condition` first held, or None if it did not within
+    `timeout` seconds."""
+    end = time.time() + timeout
+    while time.time() < end:
+        if condition():
+            return time.time()
+        time.sleep(0.01)
     return None
 
 
@@ -323,8 +408,9 @@ def main_run(args, screen, folder, scratch):
             bare.append(screen.cursor())
         shapes["playfield"] = max(bare, key=bare.count)
         large_hot = shapes["playfield"][2:4]
+        # The cursor file's 16-colour image, its hot spot on the cross.
         check("the large sight over the playfield", shapes["playfield"][:2] == (32, 32) and
-              large_hot in ((16, 15), (0, 0)), f"hot spot {large_hot}")
+              large_hot == (16, 15), f"hot spot {large_hot}")
         check("the large sight over a label", shapes["label"] == shapes["playfield"])
         check("another pointer over the button", shapes["button"] != shapes["playfield"])
 
@@ -361,13 +447,126 @@ def main_run(args, screen, folder, scratch):
 
         check("still running after the sweep", game.running())
         xdotool("mousemove", screen.width // 2, screen.height // 2)
+        # The button is the one part of the playfield that stays as it is
+        # from one tick to the next.
+        bx, by, bw, bh = BUTTON
+        button = lambda: screen.grab()[by:by + bh, bx:bx + bw]  # noqa: E731
+        before = button()
         xdotool("key", "Escape")
+        pressed = time.time()
+        gone = wait_until(lambda: not np.array_equal(button(), before), 5)
         code = game.wait_exit(15)
         check("Escape from over the playfield ends the program with exit code 0", code == 0,
               f"exit code {code}")
+        check("the playfield leaves the screen at once", gone is not None and gone - pressed < 0.5,
+              "gone after " + (f"{gone - pressed:.2f} s" if gone else "more than 5 s"))
     finally:
         game.stop()
         listener.stop()
+        if desktop.poll() is None:
+            desktop.terminate()
+            desktop.wait()
+
+
+def set_dpi(dpi):
+    """Wine's screen resolution for the programs started from now on."""
+    subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
+    subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                    "/t", "REG_DWORD", "/d", str(dpi), "/f"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
+
+
+def scaled_template(path, dpi):
+    """An icon picture as a screen of `dpi` shows it: by its nearest pixels,
+    dpi / 96 times its size."""
+    picture = np.array(Image.open(path).convert("RGBA"))
+    size = round(picture.shape[0] * dpi / 96)
+    # The source pixel under each pixel's centre, in whole numbers (Pillow's
+    # own NEAREST rounds a centre that falls on a pixel edge the other way).
+    rows = [((2 * i + 1) * picture.shape[0]) // (2 * size) for i in range(size)]
+    scaled = Image.fromarray(picture[np.ix_(rows, rows)])
+    folder = os.environ.get("DESKHUNT_TEST_DIR") or "/tmp"
+    out = os.path.join(folder, f"scaled_{dpi}_{os.path.basename(path)}.png")
+    scaled.save(out)
+    return Template(out)
+
+
+def dpi_run(args, screen, folder, scratch, dpi):
+    set_dpi(dpi)
+    scale = dpi / 96
+    at = f" at {dpi} dpi"
+
+    def design_box(rect):
+        x, y, w, h = rect
+        return (round(x * scale), round(y * scale), round((x + w) * scale), round((y + h) * scale))
+
+    picture = desktop_pattern(screen.width, screen.height)
+    ppm = os.path.join(scratch, "desktop.ppm")
+    write_ppm(ppm, picture)
+    desktop = subprocess.Popen([args.desktop_tool, ppm], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    if desktop.stdout.readline().strip() != "ready":
+        check("the known picture shows on the desktop" + at, False)
+        return
+    xdotool("mousemove", screen.width - 5, screen.height - 5)
+    game = Game(folder, os.path.join(scratch, "wine.log"))
+    try:
+        window = wait_for_window(screen, game)
+        if not check("the playfield window appears" + at, window is not None):
+            return
+        time.sleep(1.0)
+        desktop.terminate()
+        desktop.wait()
+        time.sleep(0.3)
+        geometry = window.get_geometry()
+        check("the playfield covers the screen in its physical pixels" + at,
+              (geometry.width, geometry.height) == (screen.width, screen.height),
+              f"{geometry.width} x {geometry.height}")
+        shot = screen.grab()
+        Image.fromarray(shot).save(os.path.join(args.shots, f"win32_{dpi}dpi.png"))
+        below = slice(round(TOP_BAR_BOTTOM * scale), None)
+        same = np.all(shot[below] == picture[below], axis=-1)
+        check("the desktop copy shows pixel for pixel" + at, same.mean() > 0.95,
+              f"{same.mean():.1%} of the pixels below the controls equal the desktop")
+
+        # The layout: each control's frame where the design's pixels, times
+        # the scale, put it (give or take the pixel a half rounds to).
+        for name, rect, text in (("Command1", BUTTON, "Escape - Выход"),
+                                 ("Label1", LABEL1, None),
+                                 ("Label2", LABEL2, "Наведи прицел на значок, и он погибнет!")):
+            box = design_box(rect)
+            frame = frame_box(np.any(shot != picture, axis=-1), box)
+            check(f"{name}'s frame where the design puts it" + at,
+                  None not in frame and all(abs(f - b) <= 1 for f, b in zip(frame, (
+                      box[0], box[2] - 1, box[1], box[3] - 1))),
+                  f"frame left, right, top, bottom {frame}, design {box}")
+            # Inside the frame (and the button's focus rectangle): the text
+            # with room on every side, so no letter is cut off.
+            inset = round(4 * scale)
+            inner = shot[box[1] + inset:box[3] - inset, box[0] + inset:box[2] - inset]
+            ink, mask = ink_box(inner)
+            h, w = inner.shape[:2]
+            whole = ink is not None and ink[0] > 0 and ink[1] > 0 and ink[2] < w and ink[3] < h
+            check(f"{name}'s text lies whole inside it" + at, whole,
+                  f"ink {ink} in {w} x {h}")
+            if text is not None:
+                read = read_text(mask)
+                check(f"{name} reads \"{text}\"" + at, read == text, f"read {read!r}")
+
+        live = [scaled_template(os.path.join(args.assets, f"icon{k:02d}.gif"), dpi)
+                for k in range(1, 26)]
+        sp = packed(shot)
+        lives = sum(len(t.find(sp)) for t in live)
+        size = round(ICON_PIXELS * scale)
+        check(f"live icons show at {size} x {size}" + at, lives >= ICON_COUNT // 2,
+              f"{lives} found whole")
+        xdotool("key", "Escape")
+        code = game.wait_exit(15)
+        check("Escape ends the program with exit code 0" + at, code == 0, f"exit code {code}")
+    finally:
+        game.stop()
         if desktop.poll() is None:
             desktop.terminate()
             desktop.wait()
@@ -404,26 +603,65 @@ def ending_runs(screen, folder, scratch):
             game.stop()
 
 
+def escape_at_start_runs(screen, folder, scratch):
+    """Escape pressed the moment the playfield shows, as under a window
+    manager the playfield must take the keyboard at start."""
+    for run in range(2):
+        game = Game(folder, os.path.join(scratch, "wine.log"))
+        try:
+            window = wait_for_window(screen, game)
+            if not check(f"the playfield appears (start {run + 1})", window is not None):
+                continue
+            shown = time.time()
+            focused = wait_until(lambda: screen.has_focus(window), 5)
+            check(f"the playfield takes the keyboard at start (start {run + 1})",
+                  focused is not None,
+                  f"after {focused - shown:.2f} s" if focused else "not within 5 s")
+            xdotool("key", "Escape")
+            code = game.wait_exit(10)
+            check(f"Escape right after start ends the program with exit code 0 (start {run + 1})",
+                  code == 0, f"exit code {code}")
+        finally:
+            game.stop()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--sound", required=True)
+    parser.add_argument("--exe")
+    parser.add_argument("--sound")
+    parser.add_argument("--folder", help="start the deskhunt.exe that lies here, in this folder")
     parser.add_argument("--assets", required=True)
     parser.add_argument("--desktop-tool", required=True)
     parser.add_argument("--shots", default=None, help="where to keep the screen grabs")
+    parser.add_argument("--escape-at-start", action="store_true",
+                        help="only check that Escape right after start ends the program")
+    parser.add_argument("--dpi", type=int, action="append", default=[],
+                        help="also check the playfield at this resolution (Wine's LogPixels)")
     args = parser.parse_args()
 
     scratch = os.environ.get("DESKHUNT_TEST_DIR") or "/tmp"
     args.shots = args.shots or scratch
     os.makedirs(args.shots, exist_ok=True)
-    folder = os.path.join(scratch, "Deskhunt")
-    os.makedirs(folder, exist_ok=True)
-    shutil.copy(args.exe, os.path.join(folder, "deskhunt.exe"))
-    shutil.copy(args.sound, os.path.join(folder, "Glass3.wav"))
+    if args.folder:
+        folder = os.path.abspath(args.folder)
+    elif args.exe and args.sound:
+        folder = os.path.join(scratch, "Deskhunt")
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(args.exe, os.path.join(folder, "deskhunt.exe"))
+        shutil.copy(args.sound, os.path.join(folder, "Glass3.wav"))
+    else:
+        parser.error("give --folder, or --exe and --sound")
 
     screen = Screen()
-    main_run(args, screen, folder, scratch)
-    ending_runs(screen, folder, scratch)
+    if args.escape_at_start:
+        escape_at_start_runs(screen, folder, scratch)
+    else:
+        main_run(args, screen, folder, scratch)
+        ending_runs(screen, folder, scratch)
+    if args.dpi:
+        for dpi in args.dpi:
+            dpi_run(args, screen, folder, scratch, dpi)
+        set_dpi(96)
 
     passed = sum(results)
     failed = len(results) - passed

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/form2.h"
 #include "platform/win32/picture_store.h"
+#include "platform/win32/playfield.h"
 #include "platform/win32/resource_ids.h"
 
 namespace deskhunt::win32 {
@@ -55,10 +57,41 @@ TEST_F(PictureStoreTest, EveryPictureDecodesAtItsSizeWithTransparentAndOpaquePix
     }
 }
 
-TEST_F(PictureStoreTest, TheStoreHandsOutOneSharedPictureObject) {
-    // Asking twice gives the same object, not a copy.
-    EXPECT_EQ(&store_->Get({Store::Image1, 0}), &store_->Get({Store::Image1, 0}));
-    EXPECT_NE(&store_->Get({Store::Image1, 0}), &store_->Get({Store::Image1, 1}));
+TEST(PictureSharing, ASpriteShowsTheStoresOwnPictureObject) {
+    // The playfield draws every sprite from the store's object itself: the
+    // dead-icon picture given to several icons is one object, the store's,
+    // for all of them, and the store's pixels stay as they were.
+    Playfield playfield(Self());
+    const PictureStore* store = playfield.Store();
+    ASSERT_NE(store, nullptr);
+    const Picture dead{Store::Image1, 0};
+    const std::vector<std::uint32_t> before = store->Get(dead).pixels;
+    for (int i : {0, 7, 19}) playfield.SetPicture(Sprite::Image1, i, dead);
+    for (int i : {0, 7, 19}) EXPECT_EQ(&playfield.SpritePicture(Sprite::Image1, i), &store->Get(dead)) << i;
+    playfield.SetPicture(Sprite::Image1, 7, Picture{Store::Image1, 12});
+    EXPECT_EQ(&playfield.SpritePicture(Sprite::Image1, 7), &store->Get({Store::Image1, 12}));
+    EXPECT_EQ(&playfield.SpritePicture(Sprite::Image1, 0), &store->Get(dead));
+    playfield.SetPicture(Sprite::Image2, 0, Picture{Store::Image2, 3});
+    EXPECT_EQ(&playfield.SpritePicture(Sprite::Image2, 0), &store->Get({Store::Image2, 3}));
+    EXPECT_EQ(store->Get(dead).pixels, before);
+}
+
+TEST(PictureSharing, OnAFinerScreenThePicturesAreScaledOnceInTheStore) {
+    // At 144 dpi the store holds each picture at 1.5 times its size, by its
+    // nearest pixels; the sprites show those objects, not copies of their own.
+    const PictureStore at96(Self());
+    const PictureStore at144(Self(), 144);
+    for (const Picture p : {Picture{Store::Image1, 0}, Picture{Store::Image1, 25},
+                            Picture{Store::Image2, 2}}) {
+        const PixelImage& small = at96.Get(p);
+        const PixelImage& large = at144.Get(p);
+        ASSERT_EQ(large.width, small.width * 3 / 2);
+        ASSERT_EQ(large.height, small.height * 3 / 2);
+        // Every other source pixel doubled: (0, 1, 1, 2, 3, 3, ...).
+        for (int y = 0; y < large.height; ++y)
+            for (int x = 0; x < large.width; ++x)
+                ASSERT_EQ(large.At(x, y), small.At((2 * x + 1) / 3, (2 * y + 1) / 3)) << x << ", " << y;
+    }
 }
 
 TEST_F(PictureStoreTest, PictureTwentySixIsTheSameImageAsTwentyFive) {
@@ -81,28 +114,45 @@ TEST(DecodePicture, BytesThatAreNoPictureGiveAnEmptyImage) {
     EXPECT_TRUE(ResourceBytes(Self(), 4242).empty());
 }
 
-// The pointers: their hot spots and sizes as the cursor files give them.
-TEST(EmbeddedPointers, TheSightsLoadWithTheirHotSpots) {
-    struct Case { int id; std::vector<POINT> hotSpots; };
-    for (const Case& c : {Case{IDC_SMALL_SIGHT, {{16, 16}}},
-                         Case{IDC_LARGE_SIGHT, {{16, 15}, {0, 0}}}}) {
+// The pointers as the loader picks them from the resources: the small
+// sight's one image, and of the large sight's two the 16-colour one with
+// its hot spot at the centre of the cross, as the file's directory gives it.
+TEST(EmbeddedPointers, TheSightsLoadTheirColourImagesWithTheirHotSpots) {
+    struct Case { int id; POINT hotSpot; bool colour; };
+    for (const Case& c : {Case{IDC_SMALL_SIGHT, {16, 16}, false},
+                          Case{IDC_LARGE_SIGHT, {16, 15}, true}}) {
+        SCOPED_TRACE("cursor " + std::to_string(c.id));
         HCURSOR cursor = static_cast<HCURSOR>(
             LoadImageW(Self(), MAKEINTRESOURCEW(c.id), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
-        ASSERT_NE(cursor, nullptr) << c.id;
+        ASSERT_NE(cursor, nullptr);
         ICONINFO info{};
         ASSERT_TRUE(GetIconInfo(cursor, &info));
-        const bool known = std::any_of(c.hotSpots.begin(), c.hotSpots.end(), [&](POINT p) {
-            return DWORD(p.x) == info.xHotspot && DWORD(p.y) == info.yHotspot;
-        });
-        EXPECT_TRUE(known) << "cursor " << c.id << " hot spot " << info.xHotspot << ", "
-                           << info.yHotspot;
+        EXPECT_EQ(info.xHotspot, DWORD(c.hotSpot.x));
+        EXPECT_EQ(info.yHotspot, DWORD(c.hotSpot.y));
+        // A monochrome cursor has no colour bitmap; its mask holds both
+        // halves, one above the other.
+        EXPECT_EQ(info.hbmColor != nullptr, c.colour);
         BITMAP mask{};
         GetObjectW(info.hbmMask, sizeof(mask), &mask);
         EXPECT_EQ(mask.bmWidth, 32);
+        EXPECT_EQ(mask.bmHeight, c.colour ? 32 : 64);
         if (info.hbmColor) DeleteObject(info.hbmColor);
         DeleteObject(info.hbmMask);
         DestroyCursor(cursor);
     }
+}
+
+TEST(EmbeddedPointers, TheGroupDirectoryGivesEachImageItsColourDepth) {
+    // What the loader chooses by: the large sight's two entries, 1 and 4
+    // bits per pixel, as the file's own bitmaps are.
+    HRSRC group = FindResourceW(Self(), MAKEINTRESOURCEW(IDC_LARGE_SIGHT), MAKEINTRESOURCEW(12));
+    ASSERT_NE(group, nullptr);
+    const auto* header = static_cast<const BYTE*>(LockResource(LoadResource(Self(), group)));
+    const auto word = [](const BYTE* p) { return WORD(p[0] | p[1] << 8); };
+    ASSERT_EQ(word(header + 4), 2) << "images in the large sight";
+    std::vector<int> depths;
+    for (int i = 0; i < 2; ++i) depths.push_back(word(header + 6 + 14 * i + 6));
+    EXPECT_EQ(depths, (std::vector<int>{1, 4}));
 }
 
 TEST(EmbeddedIcon, TheProgramIconHasItsThreeSizes) {

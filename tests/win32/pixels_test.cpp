@@ -119,5 +119,28 @@ TEST(OpaqueBox, AFaintPixelShowsAndAnEmptyPictureHasNoBox) {
     EXPECT_EQ(OpaqueBox(PixelImage{}), PixelRect{});
 }
 
+TEST(ScaleNearest, EachPixelTakesTheSourcePixelUnderItsCentre) {
+    // As a picture is drawn at 1.25, 1.5 or 2 times its size without
+    // smoothing: whole pixels repeated, transparency exactly kept.
+    struct Case { std::vector<const char*> from; int width, height; std::vector<const char*> to; };
+    const Case cases[] = {
+        {{"R."}, 3, 1, {"R.."}},
+        {{"R."}, 4, 1, {"RR.."}},
+        {{"R.R."}, 5, 1, {"R.RR."}},
+        {{"R.", ".R"}, 3, 3, {"R..", ".RR", ".RR"}},
+        {{"R.", ".R"}, 2, 2, {"R.", ".R"}},
+        {{"RR..", "RR..", "..RR", "..RR"}, 2, 2, {"R.", ".R"}},
+    };
+    for (const Case& c : cases) {
+        const PixelImage scaled = ScaleNearest(FromRows(c.from), c.width, c.height);
+        const PixelImage expected = FromRows(c.to);
+        EXPECT_EQ(scaled.width, expected.width);
+        EXPECT_EQ(scaled.height, expected.height);
+        EXPECT_EQ(scaled.pixels, expected.pixels) << c.from[0] << " to " << c.width << " x " << c.height;
+    }
+    EXPECT_TRUE(ScaleNearest(PixelImage{}, 4, 4).Empty());
+    EXPECT_TRUE(ScaleNearest(kPlus, 0, 3).Empty());
+}
+
 }  // namespace
 }  // namespace deskhunt::win32

@@ -6,6 +6,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -52,7 +55,13 @@ TEST(PlayfieldWindow, IsABorderlessToolWindowCoveringTheScreen) {
     EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
     EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
     EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_EQ(GetParent(window), nullptr);
+    // A top-level window; its owner is never shown, so no task-bar button
+    // comes from either.
+    EXPECT_EQ(GetAncestor(window, GA_PARENT), GetDesktopWindow());
+    HWND owner = GetWindow(window, GW_OWNER);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_FALSE(IsWindowVisible(owner));
+    EXPECT_TRUE(GetWindowLongW(owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     RECT r{};
     GetWindowRect(window, &r);
     EXPECT_EQ(r.left, 0);
@@ -62,6 +71,24 @@ TEST(PlayfieldWindow, IsABorderlessToolWindowCoveringTheScreen) {
     wchar_t caption[32]{};
     GetWindowTextW(window, caption, 32);
     EXPECT_STREQ(caption, L"Form1");
+}
+
+TEST(PlayfieldWindow, IsLaidOutInThePhysicalPixelsOfItsScreen) {
+    // The program declares itself aware of each monitor's resolution, so
+    // nothing stretches it as a bitmap: the window and the screen size it
+    // reads are physical pixels, and its layout's resolution is the
+    // screen's own.
+    Game game;
+    // (Version 2 where the system knows it; Wine 8 gives version 1.)
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
+    HDC screen = GetDC(nullptr);
+    const int screenDpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(game.playfield.Dpi(), screenDpi);
+    EXPECT_EQ(int(GetDpiForWindow(game.playfield.Window())), screenDpi);
+    EXPECT_DOUBLE_EQ(game.playfield.ScreenWidthTwips(),
+                     GetSystemMetrics(SM_CXSCREEN) * 1440.0 / screenDpi);
 }
 
 TEST(PlayfieldWindow, Command1IsAPushButtonWithTheFocus) {
@@ -78,12 +105,15 @@ TEST(PlayfieldWindow, Command1IsAPushButtonWithTheFocus) {
     wchar_t caption[64]{};
     GetWindowTextW(button, caption, 64);
     EXPECT_EQ(std::wstring(caption), Utf8ToWide(form1::kCommand1.caption));
+    // 105 x 25 at (8, 8) at 96 dpi, by dpi / 96 larger on a finer screen.
     RECT r{};
     GetWindowRect(button, &r);
-    EXPECT_EQ(r.left, 8);
-    EXPECT_EQ(r.top, 8);
-    EXPECT_EQ(r.right - r.left, 105);
-    EXPECT_EQ(r.bottom - r.top, 25);
+    const int dpi = game.playfield.Dpi();
+    const auto scaled = [&](double pixels) { return int(std::lround(pixels * dpi / 96)); };
+    EXPECT_EQ(r.left, scaled(8));
+    EXPECT_EQ(r.top, scaled(8));
+    EXPECT_EQ(r.right - r.left, scaled(105));
+    EXPECT_EQ(r.bottom - r.top, scaled(25));
     EXPECT_EQ(GetFocus(), button);
 }
 
@@ -120,23 +150,37 @@ struct KeyCase {
 class PlayfieldKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(PlayfieldKeys, PressCommand1OrNot) {
-    // The key comes after 0.3 s, an Escape after 1.8 s in any case; the
-    // ticks run tell which of the two ended it (about 19 or 115).
+    // The key waits in the queue for the loop's first look. A key that
+    // presses Command1 ends the run at once; otherwise the run goes on
+    // until, a second and a half later, an Escape ends it. The ticks run
+    // tell which of the two ended it: none or about 96.
     const KeyCase& c = GetParam();
     Game game;
     game.module.Score = kScoreCeiling;
     HWND target = c.toButton ? game.playfield.Button() : game.playfield.Window();
-    std::thread key = PostLater(std::chrono::milliseconds(300), target, WM_KEYDOWN, c.key);
-    std::thread escape = PostLater(std::chrono::milliseconds(1800), game.playfield.Window(),
-                                   WM_KEYDOWN, VK_ESCAPE);
-    EXPECT_EQ(game.playfield.Run(), 0);
-    key.join();
+    ASSERT_TRUE(PostMessageW(target, WM_KEYDOWN, c.key, 0));
+    HWND window = game.playfield.Window();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool runEnded = false;
+    std::thread escape([&] {
+        std::unique_lock held(lock);
+        if (!changed.wait_for(held, std::chrono::milliseconds(1500), [&] { return runEnded; }))
+            PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    const int exitCode = game.playfield.Run();
+    {
+        const std::lock_guard held(lock);
+        runEnded = true;
+    }
+    changed.notify_one();
     escape.join();
-    const int midway = 64 * 1050 / 1000;
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(game.playfield.Window(), nullptr);
     if (c.ends)
-        EXPECT_LT(TicksRun(game), midway) << c.what << " should have ended the run";
+        EXPECT_LT(TicksRun(game), 32) << c.what << " should have ended the run";
     else
-        EXPECT_GT(TicksRun(game), midway) << c.what << " should not have ended the run";
+        EXPECT_GT(TicksRun(game), 64) << c.what << " should not have ended the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,27 +208,46 @@ bool HasEveryGlyph(HFONT font, const wchar_t* text) {
     return true;
 }
 
-TEST(PlayfieldFonts, TheLabelFontIsCyrillicAndHasTheCaptionsLetters) {
-    // Created by name with character set 204: the face the mapper gives
-    // must be a Cyrillic one, not boxes.
-    FontHandle font = CreateLabelFont();
-    ASSERT_TRUE(font);
+// Glyph height of a font (its em), in pixels.
+int EmPixels(HFONT font) {
     HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font.get());
-    EXPECT_EQ(GetTextCharset(dc), RUSSIAN_CHARSET);
+    HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    EXPECT_GE(metrics.tmWeight, FW_BOLD);
-    EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading, 13, 3) << "pixels";
     SelectObject(dc, old);
     DeleteDC(dc);
-    EXPECT_TRUE(HasEveryGlyph(font.get(), kCyrillic));
+    return metrics.tmHeight - metrics.tmInternalLeading;
 }
 
-TEST(PlayfieldFonts, TheButtonFontHasTheCaptionsLetters) {
-    FontHandle font = CreateButtonFont();
-    ASSERT_TRUE(font);
-    EXPECT_TRUE(HasEveryGlyph(font.get(), kCyrillic));
+TEST(PlayfieldFonts, TheLabelFontIsCyrillicAndHasTheCaptionsLetters) {
+    // Created by name with character set 204: the face the mapper gives
+    // must be a Cyrillic one, not boxes; 13 pixels at 96 dpi, by dpi / 96
+    // more on a finer screen.
+    for (int dpi : {96, 120, 144}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        FontHandle font = CreateLabelFont(dpi);
+        ASSERT_TRUE(font);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font.get());
+        EXPECT_EQ(GetTextCharset(dc), RUSSIAN_CHARSET);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        EXPECT_GE(metrics.tmWeight, FW_BOLD);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        EXPECT_NEAR(EmPixels(font.get()), 13.0 * dpi / 96, 3.0 * dpi / 96) << "pixels";
+        EXPECT_TRUE(HasEveryGlyph(font.get(), kCyrillic));
+    }
+}
+
+TEST(PlayfieldFonts, TheButtonFontHasTheCaptionsLettersAndGrowsWithTheResolution) {
+    FontHandle at96 = CreateButtonFont(96);
+    FontHandle at144 = CreateButtonFont(144);
+    ASSERT_TRUE(at96);
+    ASSERT_TRUE(at144);
+    EXPECT_TRUE(HasEveryGlyph(at96.get(), kCyrillic));
+    EXPECT_TRUE(HasEveryGlyph(at144.get(), kCyrillic));
+    EXPECT_NEAR(EmPixels(at144.get()), EmPixels(at96.get()) * 1.5, 2);
 }
 
 }  // namespace
