@@ -21,6 +21,7 @@
 #endif
 
 #include "platform/qt/cursor_file.h"
+#include "platform/qt/desktop_source.h"
 #include "platform/qt/x11_window.h"
 
 namespace deskhunt::qt {
@@ -257,6 +258,11 @@ void PlayfieldWindow::CopyDesktop() {
         p.drawImage(0, deviceTop, part);
         return true;
     };
+    // Where no program may read the screen, the desktop portal is asked.
+    if (CurrentDesktopSource(*screen) == DesktopSource::Portal) {
+        copy(PortalDesktop(*screen, surface_.size()), 0);
+        return;
+    }
     // The screen is grabbed in bands: a grab of it all at once would hold
     // two more copies of the whole screen beside the surface for a moment
     // (the server's reply and the picture made of it), at 3840 x 2160 some

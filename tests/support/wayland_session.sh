@@ -98,8 +98,8 @@ inner() {
         sleep 0.05
     done
     if [ -z "$socket" ]; then
-        echo "wayland_session: sway did not start" >&2
-        cat "$base/sway.log" >&2
+        echo "wayland_session: sway did not start" >&4
+        cat "$base/sway.log" >&4
         fail=yes
     fi
     if [ -z "$fail" ]; then
@@ -122,8 +122,8 @@ inner() {
             sleep 0.05
         done
         if ! grep -q ready "$base/pointer.out"; then
-            echo "wayland_session: the virtual pointer did not start" >&2
-            cat "$base/pointer.out" >&2
+            echo "wayland_session: the virtual pointer did not start" >&4
+            cat "$base/pointer.out" >&4
             fail=yes
         fi
     fi
@@ -131,7 +131,7 @@ inner() {
     if [ -z "$fail" ]; then
         export DESKHUNT_TEST_DIR=$base/work
         export -fn inner
-        "$@"
+        "$@" >&3 2>&4
         status=$?
     fi
     # The compositor last, so that no client sees it go first.
@@ -141,7 +141,10 @@ inner() {
 }
 export -f inner
 export config base width height pointer_tool
-dbus-run-session -- bash -c 'inner "$@"' inner "$@"
+# The bus and the services it starts talk a lot: into a log, not into the
+# output of CMD, which keeps the caller's.
+exec 3>&1 4>&2
+dbus-run-session -- bash -c 'inner "$@"' inner "$@" >"$base/bus.log" 2>&1
 status=$?
 [ -n "$own_base" ] && rm -rf "$base"
 exit $status
