@@ -5,7 +5,11 @@
 # a virtual pointer, and a session bus. Tears it all down afterwards.
 #
 #   tests/support/wayland_session.sh --pointer-tool PATH [--size WxH]
-#       [--background FILE.png] -- CMD ...
+#       [--background FILE.png] [--hide-cursor MS] -- CMD ...
+#
+# The compositor draws the pointer into its screenshots; it hides it MS
+# (1000) after it last moved. (Changing that while sway runs takes the
+# virtual pointer off the seat.)
 #
 # sway runs headless only as a user other than root: run as root, the script
 # creates the user deskhunt-wl (once) and runs sway and CMD as that user, in
@@ -14,7 +18,8 @@
 # therefore be readable by others.
 #
 # Inside CMD: WAYLAND_DISPLAY, DISPLAY (XWayland), SWAYSOCK and the session
-# bus are set; DESKHUNT_TEST_DIR is a scratch directory removed afterwards;
+# bus are set, WAYLAND_OUTPUT_SIZE is WxH and SWAY_PID is sway's;
+# DESKHUNT_TEST_DIR is a scratch directory removed afterwards;
 # WAYLAND_POINTER is the FIFO the virtual pointer reads its commands from
 # and WAYLAND_POINTER_ACKS the file it acknowledges "sync" in (see
 # tests/support/virtual_pointer.c; tests/wayland/lib.sh has helpers).
@@ -22,11 +27,13 @@ set -u
 size=1280x720
 background=
 pointer_tool=
+hide_cursor=1000
 while [ $# -gt 0 ]; do
     case "$1" in
         --size) size=$2; shift 2 ;;
         --background) background=$2; shift 2 ;;
         --pointer-tool) pointer_tool=$2; shift 2 ;;
+        --hide-cursor) hide_cursor=$2; shift 2 ;;
         --) shift; break ;;
         *) break ;;
     esac
@@ -59,7 +66,7 @@ if [ "$(id -u)" = 0 ] && [ -z "${WAYLAND_SESSION_INNER:-}" ]; then
         exec runuser -u "$user" -- env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
             WAYLAND_SESSION_INNER="$base" "$@"' "$user" "$base" \
         "$script" --size "$size" ${background:+--background "$background"} \
-        --pointer-tool "$pointer_tool" -- "$@"
+        --pointer-tool "$pointer_tool" --hide-cursor "$hide_cursor" -- "$@"
     status=$?
     rm -rf "$base"
     exit $status
@@ -79,6 +86,7 @@ config=$base/sway.conf
     echo "output HEADLESS-1 mode ${size} position 0 0${background:+ bg $background stretch}"
     echo "default_border none"
     echo "focus_follows_mouse no"
+    echo "seat seat0 hide_cursor $hide_cursor"
     echo "xwayland enable"
     echo "exec echo \$DISPLAY > $base/display"
 } >"$config"
@@ -106,7 +114,7 @@ inner() {
         export WAYLAND_DISPLAY=$socket XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
         export DISPLAY=$(cat "$base/display")
         export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -1)
-        export SWAY_PID=$sway_pid
+        export SWAY_PID=$sway_pid WAYLAND_OUTPUT_SIZE=$size
         pipewire >"$base/pipewire.log" 2>&1 &
         pids+=($!)
         dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
@@ -140,7 +148,7 @@ inner() {
     return $status
 }
 export -f inner
-export config base width height pointer_tool
+export config base size width height pointer_tool
 # The bus and the services it starts talk a lot: into a log, not into the
 # output of CMD, which keeps the caller's.
 exec 3>&1 4>&2
