@@ -286,6 +286,7 @@ void PlayfieldWindow::ShowPlayfield() {
     const std::lock_guard lock(playLock_);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) {
+        setScreen(screen);
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
@@ -294,7 +295,8 @@ void PlayfieldWindow::ShowPlayfield() {
         layer_ = X11Layer::Create(*this, surface_.size(),
                                   [this](const QRegion& device) { RepaintLayer(device); });
     }
-    show();
+    if (!isVisible()) ShowBeforeFirstPaint(*this, surface_);
+    showFullScreen();
     raise();
     // Without a window manager nothing else gives a frameless window the
     // keyboard, and Escape would never arrive.

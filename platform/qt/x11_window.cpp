@@ -1,10 +1,12 @@
 #include "platform/qt/x11_window.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,11 @@
 
 namespace deskhunt::qt {
 namespace {
+
+xcb_connection_t* Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     const xcb_intern_atom_cookie_t cookie =
@@ -23,17 +30,73 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     return atom;
 }
 
+// Whether a pixmap of `depth` holds the 32-bit little-endian pixels of
+// QImage::Format_RGB32.
+bool HoldsRgb32(xcb_connection_t* connection, std::uint8_t depth) {
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    if (depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem;
+         xcb_format_next(&formats)) {
+        if (formats.data->depth == depth) return formats.data->bits_per_pixel == 32;
+    }
+    return false;
+}
+
 }  // namespace
 
 void KeepOutOfTaskbar(QWidget& window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = Connection();
+    if (!connection) return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const std::array<xcb_atom_t, 2> states{Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
                                            Atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, Atom(connection, "_NET_WM_STATE"),
                         XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(states.size()), states.data());
+    xcb_flush(connection);
+}
+
+void ShowBeforeFirstPaint(QWidget& window, const QImage& picture) {
+    xcb_connection_t* connection = Connection();
+    if (!connection || picture.isNull()) return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    if (!geometry) return;
+    const std::uint8_t depth = geometry->depth;
+    std::free(geometry);
+    if (!HoldsRgb32(connection, depth)) return;
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+    xcb_create_pixmap(connection, depth, pixmap, id, static_cast<std::uint16_t>(pixels.width()),
+                      static_cast<std::uint16_t>(pixels.height()));
+    const xcb_gcontext_t gc = xcb_generate_id(connection);
+    xcb_create_gc(connection, gc, pixmap, 0, nullptr);
+    // In bands that each fit in one request.
+    const std::uint32_t rowBytes = static_cast<std::uint32_t>(pixels.width()) * 4u;
+    const std::uint32_t maxBytes = xcb_get_maximum_request_length(connection) * 4u - 64u;
+    const int band = static_cast<int>(std::max<std::uint32_t>(1u, maxBytes / rowBytes));
+    for (int top = 0; top < pixels.height(); top += band) {
+        const int rows = std::min(band, pixels.height() - top);
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc,
+                      static_cast<std::uint16_t>(pixels.width()), static_cast<std::uint16_t>(rows),
+                      0, static_cast<std::int16_t>(top), 0, depth, rowBytes * static_cast<std::uint32_t>(rows),
+                      pixels.constScanLine(top));
+    }
+    xcb_free_gc(connection, gc);
+    xcb_change_window_attributes(connection, id, XCB_CW_BACK_PIXMAP, &pixmap);
+    // The server keeps the pixmap as long as the window shows it.
+    xcb_free_pixmap(connection, pixmap);
+    // Windows inside take the same picture, each from its place in the
+    // window.
+    if (xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const std::uint32_t parentRelative = XCB_BACK_PIXMAP_PARENT_RELATIVE;
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            xcb_change_window_attributes(connection, children[i], XCB_CW_BACK_PIXMAP, &parentRelative);
+        std::free(tree);
+    }
     xcb_flush(connection);
 }
 

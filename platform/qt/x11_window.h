@@ -1,15 +1,27 @@
 // What Qt offers no call for on X11: keeping the playfield out of task bars
-// and pagers. Does nothing on other window systems.
+// and pagers, and showing its picture from the moment it maps. Does nothing
+// on other window systems.
 #ifndef DESKHUNT_PLATFORM_QT_X11_WINDOW_H
 #define DESKHUNT_PLATFORM_QT_X11_WINDOW_H
 
+class QImage;
 class QWidget;
 
 namespace deskhunt::qt {
 
 // Asks for _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER on the
-// window, which must not be mapped yet; Qt keeps these states when it maps.
+// window, which must not be mapped yet; Qt keeps these states when it maps,
+// and adds _NET_WM_STATE_FULLSCREEN when it is shown full screen.
 void KeepOutOfTaskbar(QWidget& window);
+
+// Makes `picture` (device pixels, as large as the window) the background of
+// the window and of the windows inside it, so that the server shows it the
+// moment the window maps, before the first paint. Some window managers map
+// a window and only then move it into place (fluxbox maps it below the
+// title bar it drops a moment later); a window without a background would
+// carry the screen's old pixels along with it, and show them shifted until
+// it paints. Does nothing unless the window has 32-bit pixels of depth 24.
+void ShowBeforeFirstPaint(QWidget& window, const QImage& picture);
 
 }  // namespace deskhunt::qt
 

@@ -6,10 +6,13 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 
 #include <chrono>
 #include <map>
 #include <memory>
+
+#include <xcb/xcb.h>
 
 #include "forms/form1.h"
 #include "forms/form1_events.h"
@@ -280,8 +283,41 @@ private slots:
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
         QTRY_COMPARE(x_.OnScreen(window.winId()), QRect(QPoint(0, 0), ToDevice(screen, 0).size()));
         QVERIFY(x_.NetWmState(window.winId()).contains("_NET_WM_STATE_SKIP_TASKBAR"));
+        QVERIFY(x_.NetWmState(window.winId()).contains("_NET_WM_STATE_FULLSCREEN"));
         QTRY_COMPARE(QApplication::focusWidget(), &window.Command1());
         QCOMPARE(window.Command1().text(), QStringLiteral("Escape - Выход"));
+    }
+
+    // The server shows the surface from the moment the window maps, before
+    // the playfield has painted anything: a window manager that maps the
+    // window and only then moves it into place moves that picture along,
+    // not the old pixels of the screen. Here the surface holds only the
+    // button face, unlike the desktop, and no event is handled, so nothing
+    // is painted.
+    void surfaceShowsFromTheMap() {
+        Game game;
+        PlayfieldWindow& window = game.Form1();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        window.SetFormSize(form1::PixelsToTwips(screen.width()),
+                           form1::PixelsToTwips(screen.height()));
+        window.ShowPlayfield();
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11);
+        xcb_flush(x11->connection());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!x_.Viewable(window.winId()) && std::chrono::steady_clock::now() < deadline)
+            QThread::msleep(5);
+        QVERIFY(x_.Viewable(window.winId()));
+        const QImage shown = x_.Screen();
+        const QRgb face = window.palette().color(QPalette::Button).rgb() | 0xff000000u;
+        // Away from the controls' design places: the whole bottom right.
+        const QRect free = ToDevice(QRect(screen.width() / 2, screen.height() / 2,
+                                          screen.width() / 2, screen.height() / 2), 0)
+                               .intersected(shown.rect());
+        qint64 other = 0;
+        for (int y = free.top(); y <= free.bottom(); ++y)
+            for (int x = free.left(); x <= free.right(); ++x) other += shown.pixel(x, y) != face;
+        QCOMPARE(other, 0);
     }
 
     void keysEndTheGame_data() {

@@ -55,6 +55,12 @@ QRect XDisplay::OnScreen(unsigned long window) {
     return QRect(x, y, attributes.width, attributes.height);
 }
 
+bool XDisplay::Viewable(unsigned long window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
 QStringList XDisplay::NetWmState(unsigned long window) {
     QStringList names;
     Atom type = 0;

@@ -35,6 +35,8 @@ public:
     QRect OnScreen(unsigned long window);
     // The atoms of a window's _NET_WM_STATE.
     QStringList NetWmState(unsigned long window);
+    // Whether the window is mapped and all its ancestors too.
+    bool Viewable(unsigned long window);
 
 private:
     _XDisplay* display_ = nullptr;

@@ -5,6 +5,10 @@
 //
 //   desktop_window FILE.ppm      show the file at (0, 0)
 //   desktop_window --pattern     a busy, deterministic colour pattern
+//   desktop_window --override-redirect FILE.ppm|--pattern
+//                                the same in a window no window manager
+//                                manages (one that tiles desktop windows,
+//                                i3, would otherwise move it)
 //
 // Prints "ready" on standard output once the window is mapped and drawn,
 // then stays until it is killed.
@@ -65,10 +69,12 @@ Picture Pattern(int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: desktop_window FILE.ppm | --pattern\n");
+    const bool unmanaged = argc == 3 && std::strcmp(argv[1], "--override-redirect") == 0;
+    if (argc != 2 && !unmanaged) {
+        std::fprintf(stderr, "usage: desktop_window [--override-redirect] FILE.ppm | --pattern\n");
         return 2;
     }
+    const char* source = argv[argc - 1];
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "desktop_window: cannot open the display\n");
@@ -79,10 +85,10 @@ int main(int argc, char** argv) {
     const int height = DisplayHeight(display, screen);
 
     Picture picture;
-    if (std::strcmp(argv[1], "--pattern") == 0) {
+    if (std::strcmp(source, "--pattern") == 0) {
         picture = Pattern(width, height);
-    } else if (!ReadPpm(argv[1], picture)) {
-        std::fprintf(stderr, "desktop_window: cannot read %s as a binary PPM\n", argv[1]);
+    } else if (!ReadPpm(source, picture)) {
+        std::fprintf(stderr, "desktop_window: cannot read %s as a binary PPM\n", source);
         return 1;
     }
 
@@ -115,9 +121,10 @@ int main(int argc, char** argv) {
 
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = pixmap;
+    attributes.override_redirect = unmanaged ? True : False;
     const Window window = XCreateWindow(display, root, 0, 0, static_cast<unsigned>(width),
                                         static_cast<unsigned>(height), 0, 24, InputOutput,
-                                        visual, CWBackPixmap, &attributes);
+                                        visual, CWBackPixmap | CWOverrideRedirect, &attributes);
     const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
     const Atom desktop = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
     XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace,

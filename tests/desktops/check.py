@@ -1,0 +1,328 @@
+#!/usr/bin/python3
+"""Starts deskhunt on a running desktop and looks at it as a user would.
+
+  check.py settle [--class NAME]...     waits until the named windows show and
+                                        the screen stands still (but for a
+                                        clock)
+  check.py run DESKHUNT WORKDIR OUTDIR  starts the game and checks it
+
+`run` prints one "ok:" or "FAIL:" line per check and, last, one line
+"result: ..." for the summary table; it exits non-zero if a check failed.
+It checks that:
+  - every frame sampled from the start until half a second after the
+    playfield maps equals the desktop before start, outside the labels and
+    sprites (a window shown for a moment in the wrong place, or a copy
+    shifted by a panel's height, leaves far less of the screen unchanged);
+  - the window covers the primary monitor exactly and no other window
+    above it meets that monitor;
+  - the window manager keeps it out of task bars and pagers;
+  - it has the keyboard focus, and Escape ends the game with exit code 0;
+  - the screen after start equals the screen before it (other monitors stay
+    the live desktop).
+"""
+import os
+import subprocess
+import sys
+import time
+
+import numpy as np
+from PIL import Image
+from Xlib import X, Xatom, display
+from Xlib.error import XError
+
+# Labels, button and the twenty icons cover some 4 % of a 1280 x 720 screen.
+UNCHANGED_AT_LEAST = 0.95
+SAMPLE_AFTER_MAP = 0.5
+
+
+class Screen:
+    def __init__(self):
+        self.d = display.Display()
+        self.root = self.d.screen().root
+        g = self.root.get_geometry()
+        self.width, self.height = g.width, g.height
+
+    def atom(self, name):
+        return self.d.intern_atom(name)
+
+    def grab(self):
+        image = self.root.get_image(0, 0, self.width, self.height, X.ZPixmap, 0xffffffff)
+        pixels = np.frombuffer(image.data, dtype=np.uint8).reshape(self.height, self.width, 4)
+        return pixels[:, :, :3].copy()
+
+    def atoms(self, window, name):
+        try:
+            prop = window.get_full_property(self.atom(name), Xatom.ATOM)
+        except XError:
+            return []
+        if not prop:
+            return []
+        return [self.d.get_atom_name(a) for a in prop.value]
+
+    def find(self, name, window=None):
+        """The first window below WINDOW whose WM_NAME is NAME."""
+        window = window or self.root
+        try:
+            children = window.query_tree().children
+        except XError:
+            return None
+        for child in children:
+            try:
+                if child.get_wm_name() == name:
+                    return child
+            except XError:
+                continue
+            found = self.find(name, child)
+            if found:
+                return found
+        return None
+
+    def viewable(self, window):
+        try:
+            return window.get_attributes().map_state == X.IsViewable
+        except XError:
+            return False
+
+    def rect(self, window):
+        g = window.get_geometry()
+        at = window.translate_coords(self.root, 0, 0)
+        return (-at.x, -at.y, g.width, g.height)
+
+    def top_level(self, window):
+        """The child of the root that holds WINDOW (its frame, if any)."""
+        while True:
+            tree = window.query_tree()
+            if tree.parent == self.root or tree.parent.id == self.root.id:
+                return window
+            window = tree.parent
+
+    def above(self, window, area):
+        """Viewable windows stacked above WINDOW's top level that meet AREA."""
+        top = self.top_level(window)
+        children = self.root.query_tree().children
+        ids = [c.id for c in children]
+        found = []
+        for child in children[ids.index(top.id) + 1:]:
+            try:
+                a = child.get_attributes()
+                if a.map_state != X.IsViewable or a.win_class != X.InputOutput:
+                    continue
+                if Overlap(self.rect(child), area):
+                    found.append(Describe(child))
+            except XError:
+                continue
+        return found
+
+    def focused_in(self, window):
+        focus = self.d.get_input_focus().focus
+        if not hasattr(focus, "id"):
+            return False
+        while focus and focus.id != self.root.id:
+            if focus.id == window.id:
+                return True
+            try:
+                focus = focus.query_tree().parent
+            except XError:
+                return False
+        return False
+
+
+def Overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+def Describe(window):
+    """The window's id and class, or those of the client a frame holds."""
+    def named(w, depth):
+        try:
+            cls = w.get_wm_class()
+            if cls or depth == 0:
+                return cls
+            for child in w.query_tree().children:
+                cls = named(child, depth - 1)
+                if cls:
+                    return cls
+        except XError:
+            pass
+        return None
+    cls = named(window, 2)
+    return f"0x{window.id:x} {cls[1] if cls else '(no class)'}"
+
+
+def Monitors():
+    """The monitors as xrandr lists them, the primary first."""
+    out = subprocess.run(["xrandr", "--listactivemonitors"], capture_output=True, text=True).stdout
+    monitors = []
+    for line in out.splitlines()[1:]:
+        fields = line.split()
+        geometry = fields[2]
+        size, x, y = geometry.split("+")
+        w, h = (int(v.split("/")[0]) for v in size.split("x"))
+        primary = "*" in fields[1]
+        monitors.append((primary, (int(x), int(y), w, h)))
+    monitors.sort(key=lambda m: not m[0])
+    return [m[1] for m in monitors]
+
+
+def Unchanged(before, after, area=None):
+    if area:
+        x, y, w, h = area
+        before, after = before[y:y + h, x:x + w], after[y:y + h, x:x + w]
+    return float(np.all(before == after, axis=2).mean())
+
+
+def Rows(area):
+    """AREA in an image of every fourth row."""
+    x, y, w, h = area
+    return (x, y // 4, w, (h + 3) // 4)
+
+
+def Shift(before, after):
+    """The offset (dx, dy) at which a patch of AFTER best matches BEFORE."""
+    h, w = before.shape[:2]
+    size, reach = 64, 48
+    cx, cy = w // 2 - size // 2, h // 2 - size // 2
+    patch = after[cy:cy + size, cx:cx + size]
+    best, where = -1.0, (0, 0)
+    for dy in range(-reach, reach + 1):
+        for dx in range(-reach, reach + 1):
+            y, x = cy - dy, cx - dx
+            if y < 0 or x < 0 or y + size > h or x + size > w:
+                continue
+            share = np.all(before[y:y + size, x:x + size] == patch, axis=2).mean()
+            if share > best:
+                best, where = share, (dx, dy)
+    return where, best
+
+
+def Save(pixels, path):
+    Image.fromarray(pixels).save(path)
+
+
+def Settle(screen, classes):
+    deadline = time.time() + 30
+    for name in classes:
+        while subprocess.run(["xdotool", "search", "--onlyvisible", "--class", name],
+                             capture_output=True).returncode != 0:
+            if time.time() > deadline:
+                sys.exit(f"settle: no window of class {name} showed")
+            time.sleep(0.1)
+    # Still for a second and a half: panels draw their pieces one by one.
+    last, still_since = screen.grab(), time.time()
+    while time.time() - still_since < 1.5:
+        if time.time() > deadline:
+            sys.exit("settle: the screen never stood still")
+        time.sleep(0.1)
+        now = screen.grab()
+        # A clock or a load meter may go on ticking in a corner.
+        if 1.0 - Unchanged(last, now) > 0.002:
+            last, still_since = now, time.time()
+
+
+def Run(screen, deskhunt, workdir, outdir):
+    failures = []
+
+    def check(ok, what):
+        print(("ok: " if ok else "FAIL: ") + what, flush=True)
+        if not ok:
+            failures.append(what)
+
+    monitors = Monitors()
+    primary = monitors[0]
+    before = screen.grab()
+    Save(before, os.path.join(outdir, "before.png"))
+    log = open(os.path.join(outdir, "deskhunt.log"), "w")
+    game = subprocess.Popen([deskhunt], cwd=workdir, stdout=log, stderr=subprocess.STDOUT)
+
+    # Every frame until half a second after the playfield maps.
+    window, mapped_at, frames, worst = None, None, 0, None
+    deadline = time.time() + 20
+    while mapped_at is None or time.time() - mapped_at < SAMPLE_AFTER_MAP:
+        if time.time() > deadline or game.poll() is not None:
+            break
+        if window is None:
+            window = screen.find("Form1")
+        elif mapped_at is None and screen.viewable(window):
+            mapped_at = time.time()
+        frame = screen.grab()
+        frames += 1
+        # Every fourth row while sampling, to sample often; the worst frame
+        # is measured in full below.
+        share = min(Unchanged(before[::4], frame[::4], Rows(m)) for m in monitors)
+        if worst is None or share < worst[0]:
+            worst = (share, frame)
+        time.sleep(0.002)
+    if mapped_at is None:
+        check(False, "the playfield never showed" + (
+            f" (exit code {game.poll()})" if game.poll() is not None else ""))
+        game.kill()
+        game.wait()
+        print("result: geometry=- unchanged=- worst_frame=- shift=- type=- states=-")
+        return 1
+    Save(worst[1], os.path.join(outdir, "worst_frame.png"))
+    worst = (min(Unchanged(before, worst[1], m) for m in monitors), worst[1])
+    shift = "0,0"
+    if worst[0] < UNCHANGED_AT_LEAST:
+        x, y, w, h = primary
+        (dx, dy), match = Shift(before[y:y + h, x:x + w], worst[1][y:y + h, x:x + w])
+        shift = f"{dx},{dy}" if match > 0.9 else "?"
+    check(worst[0] >= UNCHANGED_AT_LEAST,
+          f"{frames} frames sampled to {SAMPLE_AFTER_MAP} s after the map: the worst left "
+          f"{worst[0]:.3f} of a monitor unchanged (best offset {shift})")
+
+    rect = screen.rect(window)
+    check(rect == primary, f"window at {rect}, the primary monitor is {primary}")
+    above = screen.above(window, primary)
+    check(not above, "nothing above the playfield" if not above else
+          "above the playfield: " + "; ".join(above))
+    states = screen.atoms(window, "_NET_WM_STATE")
+    kinds = screen.atoms(window, "_NET_WM_WINDOW_TYPE")
+    short = lambda names, prefix: "+".join(n.replace(prefix, "") for n in names) or "none"
+    managed = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                             capture_output=True, text=True).stdout.find("window id") >= 0
+    if managed:
+        check("_NET_WM_STATE_SKIP_TASKBAR" in states and "_NET_WM_STATE_SKIP_PAGER" in states,
+              f"kept out of task bars and pagers, states {short(states, '_NET_WM_STATE_')}")
+
+    focus_deadline = time.time() + 3
+    while not screen.focused_in(window) and time.time() < focus_deadline:
+        time.sleep(0.02)
+    focused = screen.focused_in(window)
+    check(focused, "the playfield has the keyboard focus")
+
+    after = screen.grab()
+    Save(after, os.path.join(outdir, "after.png"))
+    share = Unchanged(before, after, primary)
+    check(share >= UNCHANGED_AT_LEAST, f"{share:.3f} of the primary monitor unchanged after start")
+    for other in monitors[1:]:
+        rest = Unchanged(before, after, other)
+        check(rest >= 0.999, f"the other monitor {other}: {rest:.3f} unchanged")
+
+    subprocess.run(["xdotool", "key", "Escape"])
+    try:
+        status = game.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        game.kill()
+        status = "none, still running 5 s after Escape"
+    check(status == 0, f"Escape ends the game, exit code {status}")
+    print(f"result: geometry={rect[2]}x{rect[3]}+{rect[0]}+{rect[1]} unchanged={share:.3f} "
+          f"worst_frame={worst[0]:.3f} shift={shift} type={short(kinds, '_NET_WM_WINDOW_TYPE_')} "
+          f"states={short(states, '_NET_WM_STATE_')} focus={'yes' if focused else 'no'}")
+    return 1 if failures else 0
+
+
+def main():
+    screen = Screen()
+    if sys.argv[1] == "settle":
+        classes = [sys.argv[i + 1] for i, a in enumerate(sys.argv) if a == "--class"]
+        Settle(screen, classes)
+        return 0
+    if sys.argv[1] == "run":
+        return Run(screen, *sys.argv[2:5])
+    sys.exit(f"unknown command {sys.argv[1]}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
