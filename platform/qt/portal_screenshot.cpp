@@ -32,7 +32,7 @@ const QString kInstallHint = QStringLiteral(
     "(xdg-desktop-portal-gnome, xdg-desktop-portal-kde, or xdg-desktop-portal-wlr "
     "with xdg-desktop-portal-gtk)");
 const QString kAllowHint = QStringLiteral(
-    "allow Deskhunt to take screenshots (on GNOME: Settings, Apps, Deskhunt, Screenshots)");
+    "allow Deskhunt to take screenshots in the desktop's privacy settings (on GNOME: Settings, Apps)");
 
 // Receives the Request's Response on the worker thread.
 class ResponseWaiter : public QObject {

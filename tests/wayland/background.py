@@ -7,17 +7,15 @@ neighbours, so that a copy off by one pixel or one shade shows.
 """
 import sys
 
+import numpy as np
 from PIL import Image
 
 
 def main():
     w, h, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-    picture = Image.new("RGB", (w, h))
-    pixels = picture.load()
-    for y in range(h):
-        for x in range(w):
-            pixels[x, y] = ((x * 7 + y * 3) & 255, (x * 5 ^ y * 11) & 255, ((x // 16 + y // 16) * 40) & 255)
-    picture.save(out)
+    y, x = np.mgrid[0:h, 0:w]
+    rgb = np.stack([(x * 7 + y * 3) & 255, (x * 5 ^ y * 11) & 255, ((x // 16 + y // 16) * 40) & 255], axis=-1)
+    Image.fromarray(rgb.astype(np.uint8), "RGB").save(out)
 
 
 if __name__ == "__main__":
