@@ -7,7 +7,12 @@
   check.py cursor DESKTOP.png SHOT.png X Y NAME=FILE.cur ...
       Which of the cursors shows with its hot spot at (X, Y) in SHOT (the
       compositor draws the pointer into its screenshots), against DESKTOP,
-      the same place without it: the name, or "none".
+      the same place without it: the name, or "none". DESKTOP "-": by the
+      cursors' opaque pixels alone.
+  check.py aim TABLE.log TICKS
+      From the last line of the probe's IconTable log: where a living icon's
+      middle will be TICKS ticks on if it does not turn, well inside the
+      screen and below the top row, as "X Y"; nothing if none will be.
   check.py differs A.png B.png X Y W H
       Exit code 0 when the rectangle differs between the two pictures.
   check.py plain SHOT.png
@@ -75,7 +80,7 @@ def cursor_images(path):
 
 
 def cursor(desktop_path, shot_path, x, y, cursors):
-    desktop = Image.open(desktop_path).convert("RGB").load()
+    desktop = None if desktop_path == "-" else Image.open(desktop_path).convert("RGB").load()
     shot_image = Image.open(shot_path).convert("RGB")
     shot = shot_image.load()
     w, h = shot_image.size
@@ -83,11 +88,15 @@ def cursor(desktop_path, shot_path, x, y, cursors):
     for name, path in cursors:
         for pixels in cursor_images(path):
             expected = [((x + dx, y + dy), c) for dx, dy, c in pixels
-                        if 0 <= x + dx < w and 0 <= y + dy < h]
-            expected = [(p, desktop[p] if c is None else c) for p, c in expected]
-            telling = sum(1 for p, c in expected if c != desktop[p])
-            if telling < 20:
-                continue  # the cursor would look like the desktop here
+                        if 0 <= x + dx < w and 0 <= y + dy < h and (c is not None or desktop)]
+            if desktop is None:
+                if len(expected) < 20:
+                    continue
+            else:
+                expected = [(p, desktop[p] if c is None else c) for p, c in expected]
+                telling = sum(1 for p, c in expected if c != desktop[p])
+                if telling < 20:
+                    continue  # the cursor would look like the desktop here
             fit = sum(1 for p, c in expected if shot[p] == c) / len(expected)
             if fit >= 0.9 and fit > best[1]:
                 best = (name, fit)
@@ -123,6 +132,26 @@ def find(picture_path, shot_paths):
     return most
 
 
+def aim(log_path, ticks):
+    last = None
+    with open(log_path) as f:
+        for line in f:
+            v = line.split()
+            if len(v) == 3 + 80:
+                last = v
+    if not last:
+        return
+    w, h = int(last[1]), int(last[2])
+    for i in range(20):
+        x, y, dx, dy = (int(v) / 15 for v in last[3 + 4 * i:7 + 4 * i])
+        if dx == 0:
+            continue  # dead, falling
+        cx, cy = x + 16 + ticks * dx, y + 16 + ticks * dy
+        if 60 <= cx < w - 60 and 80 <= cy < h - 60:
+            print(int(cx), int(cy))
+            return
+
+
 def plain(shot_path):
     shot = np.asarray(Image.open(shot_path).convert("RGB"))[40:]
     packed = (shot[:, :, 0].astype(np.uint32) << 16) | (shot[:, :, 1].astype(np.uint32) << 8) | shot[:, :, 2]
@@ -137,6 +166,8 @@ def main():
     elif command == "cursor":
         cursors = [tuple(arg.split("=", 1)) for arg in sys.argv[6:]]
         cursor(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), cursors)
+    elif command == "aim":
+        aim(sys.argv[2], int(sys.argv[3]))
     elif command == "plain":
         print(f"{plain(sys.argv[2]):.4f}")
     elif command == "find":

@@ -10,12 +10,9 @@
 #   fallbacks_e2e.sh DESKHUNT SOURCE_DIR PLATFORM [KEEP_DIR]
 set -u
 deskhunt=$1 source_dir=$2 platform=$3 keep=${4:-}
-check=$source_dir/tests/wayland/check.py
 bare_bus=$source_dir/tests/wayland/bare_bus.conf
 . "$source_dir/tests/wayland/lib.sh"
-cd "${DESKHUNT_TEST_DIR:?run under wayland_session.sh}" || exit 1
-cp "$source_dir/Glass3.wav" .
-w=${WAYLAND_OUTPUT_SIZE%x*} h=${WAYLAND_OUTPUT_SIZE#*x}
+enter_session "$source_dir" || exit 1
 mkdir -p no-portals
 export QT_QPA_PLATFORM=$platform
 

@@ -1,8 +1,18 @@
 # Helpers for the end-to-end tests in the headless Wayland session
-# (tests/support/wayland_session.sh). Source it; set `check` to check.py.
+# (tests/support/wayland_session.sh). Source it, then call enter_session.
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
+
+# Into the session's scratch folder, with the sound file the game reads;
+# sets `check` (check.py) and the output's size `w` and `h`.
+enter_session() {
+    local source_dir=$1
+    check=$source_dir/tests/wayland/check.py
+    cd "${DESKHUNT_TEST_DIR:?run under wayland_session.sh}" || return 1
+    cp "$source_dir/Glass3.wav" . || return 1
+    w=${WAYLAND_OUTPUT_SIZE%x*} h=${WAYLAND_OUTPUT_SIZE#*x}
+}
 
 # Sends pointer commands (see tests/support/virtual_pointer.c) and waits
 # until the compositor has seen them all.

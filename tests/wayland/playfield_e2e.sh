@@ -11,11 +11,8 @@
 #   playfield_e2e.sh DESKHUNT SOURCE_DIR PLATFORM BACKGROUND.png [KEEP_DIR]
 set -u
 deskhunt=$1 source_dir=$2 platform=$3 background=$4 keep=${5:-}
-check=$source_dir/tests/wayland/check.py
 . "$source_dir/tests/wayland/lib.sh"
-cd "${DESKHUNT_TEST_DIR:?run under wayland_session.sh}" || exit 1
-cp "$source_dir/Glass3.wav" .
-w=${WAYLAND_OUTPUT_SIZE%x*} h=${WAYLAND_OUTPUT_SIZE#*x}
+enter_session "$source_dir" || exit 1
 what="$platform"
 
 # Another window, which sway tiles over the whole output: a picture viewer
