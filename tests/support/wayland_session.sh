@@ -59,15 +59,24 @@ if [ "$(id -u)" = 0 ] && [ -z "${WAYLAND_SESSION_INNER:-}" ]; then
     script=$(readlink -f "$0")
     # A private /tmp, mounted in a namespace of the session's own; the
     # session's files live under /var/tmp, which it shares with the caller.
-    unshare --mount --propagation private -- /bin/bash -c '
+    # Its processes in a PID namespace too, which the kernel empties when
+    # this script is stopped: nothing of the session outlives it.
+    exec unshare --mount --propagation private --pid --fork --mount-proc --kill-child -- /bin/bash -c '
         mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1
         user=$0 base=$1
         shift
         exec runuser -u "$user" -- env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
             WAYLAND_SESSION_INNER="$base" "$@"' "$user" "$base" \
         "$script" --size "$size" ${background:+--background "$background"} \
-        --pointer-tool "$pointer_tool" --hide-cursor "$hide_cursor" -- "$@"
+        --pointer-tool "$pointer_tool" --hide-cursor "$hide_cursor" -- "$@" &
+    session=$!
+    # unshare ignores TERM and INT while it waits; killed, it takes the
+    # namespace with it.
+    trap 'kill -KILL "$session" 2>/dev/null' TERM INT HUP
+    wait "$session"
     status=$?
+    # A signal ends the wait early: then the session is gone once unshare is.
+    while kill -0 "$session" 2>/dev/null; do wait "$session"; status=$?; done
     rm -rf "$base"
     exit $status
 fi
@@ -94,7 +103,15 @@ config=$base/sway.conf
 # What runs on the session bus: the compositor and its helpers, then CMD.
 inner() {
     set -u
-    local pids=()
+    pids=()
+    # The compositor last, so that no client sees it go first; also when
+    # the session is stopped from outside.
+    stop_all() {
+        for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+        for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    }
+    trap stop_all EXIT
+    trap 'exit 143' TERM INT HUP
     local fail=
     sway -c "$config" >"$base/sway.log" 2>&1 &
     pids+=($!)
@@ -142,9 +159,6 @@ inner() {
         "$@" >&3 2>&4
         status=$?
     fi
-    # The compositor last, so that no client sees it go first.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
     return $status
 }
 export -f inner
