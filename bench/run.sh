@@ -19,11 +19,15 @@ fi
 "$root/tools/install_packages.sh" xpenguins xsnow linux-perf >/dev/null
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target deskhunt desktop_window map_time core_bench tick_probe floor >/dev/null
+cmake --build "$build" -j"$(nproc)" --target deskhunt desktop_window map_time core_bench tick_probe \
+    floor virtual_pointer >/dev/null
 
 game="$build/platform/qt/deskhunt"
 work=$(mktemp -d /tmp/deskhunt-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# The Wayland session runs as a user of its own: its files where it can read them.
+wayland=$(mktemp -d /var/tmp/deskhunt-bench-wayland.XXXXXX)
+chmod 755 "$wayland"
+trap 'rm -rf "$work" "$wayland"' EXIT
 cp "$root/Glass3.wav" "$work/"
 cd "$work"
 
@@ -55,6 +59,16 @@ for size in $sizes; do
         sed "s/^/$size /" >>"$ticks"
 done
 
+# The same playfield at 1920 x 1080 in a headless Wayland session (sway with
+# its pixman renderer) through Qt's Wayland platform, the compositor's CPU
+# where the X server's is.
+"$root/tests/wayland/background.py" 1920 1080 "$wayland/background.png"
+chmod 644 "$wayland/background.png"
+"$root/tests/support/wayland_session.sh" --size 1920x1080 --pointer-tool "$build/tests/wayland/virtual_pointer" \
+    --background "$wayland/background.png" -- \
+    "$root/bench/measure_wayland.sh" "$game" "$settle" "$seconds" "$starts" "$rounds" "$root" |
+    sed "s/^/wayland /" >>"$results"
+
 echo
 echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Xvfb; settle ${settle} s, measure ${seconds} s; CPU: median of $rounds rounds."
 echo
@@ -62,6 +76,7 @@ printf '| %-9s | %-9s | %9s | %9s | %9s | %11s | %12s | %12s | %9s |\n' \
     screen program "program %" "X server %" "total %" "peak RSS MB" "start-up ms" "vs xpenguins" "vs floor"
 printf '|%s|\n' "-----------|-----------|-----------|-----------|-----------|-------------|--------------|--------------|-----------"
 awk -f "$root/bench/table.awk" "$results"
+echo "(wayland: 1920x1080 under sway, Qt's Wayland platform; its \"X server %\" is sway's, its start-up to the playfield in sway's tree with the portal warm.)"
 
 echo
 echo "Ticks and kills (bench/tick_probe: the same playfield code, recording; ${seconds} s, kills right after a tick):"

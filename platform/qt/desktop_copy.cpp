@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "platform/qt/desktop_source.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -58,7 +60,21 @@ QImage GrowSurface(const QImage& old, QSize size, QColor background) {
 }
 
 bool CopyDesktopInto(QImage& surface) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return false;
+    // Where no program may read the screen, the desktop portal is asked.
+    if (CurrentDesktopSource(*screen) == DesktopSource::Portal) return CopyFromPortal(surface, *screen);
     return GrabScreenInBands(surface);
+}
+
+bool CopyFromPortal(QImage& surface, const QScreen& screen) {
+    QImage picture = PortalDesktop(screen, surface.size());
+    if (picture.isNull()) return false;
+    picture.setDevicePixelRatio(1.0);
+    QPainter p(&surface);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, picture);
+    return true;
 }
 
 bool GrabScreenInBands(QImage& surface) {

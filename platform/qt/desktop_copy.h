@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QSize>
 
+class QScreen;
+
 namespace deskhunt::qt {
 
 // A surface of `size` device pixels (xRGB32) filled with `background`,
@@ -23,6 +25,10 @@ QImage GrowSurface(const QImage& old, QSize size, QColor background);
 bool CopyDesktopInto(QImage& surface);
 
 // The ways, one by one.
+// The picture from the desktop portal (Wayland, and X11 clients on
+// XWayland), which must be exactly the surface's size; on failure one line
+// on stderr says why.
+bool CopyFromPortal(QImage& surface, const QScreen& screen);
 // The screen grabbed through QScreen in bands of whole device pixels: a
 // grab of it all at once would hold two more copies of the whole screen
 // beside the surface for a moment (the server's reply and the picture made

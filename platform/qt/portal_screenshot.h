@@ -1,0 +1,51 @@
+// The desktop's picture from the XDG Desktop Portal, for sessions where no
+// program may read the screen itself (Wayland, and X11 clients on
+// XWayland): org.freedesktop.portal.Screenshot, asked not to involve the
+// user, answered through a Request object's Response signal.
+//
+// The exchange runs on a thread of its own, which waits for the answer in
+// an event loop of its own; the calling thread only waits for that thread,
+// so nothing of the caller's event loop (timers, input) runs meanwhile.
+#ifndef DESKHUNT_PLATFORM_QT_PORTAL_SCREENSHOT_H
+#define DESKHUNT_PLATFORM_QT_PORTAL_SCREENSHOT_H
+
+#include <QDBusConnection>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <chrono>
+
+namespace deskhunt::qt {
+
+struct PortalTimeouts {
+    // For the method call to return the Request's path.
+    std::chrono::milliseconds call{2000};
+    // For the Response: long enough for a person to answer a permission
+    // dialog the first time. Afterwards the request is closed.
+    std::chrono::milliseconds response{10000};
+};
+
+// A picture, or why there is none: then `problem` says in one line what
+// went wrong and what the user may install or allow.
+struct PortalPicture {
+    QImage picture{};
+    QString problem{};
+};
+
+// Asks the portal on `bus` for a picture of the whole desktop (every
+// output), without a dialog where the desktop allows it. The file the
+// portal wrote is read and deleted.
+PortalPicture RequestPortalScreenshot(QDBusConnection bus, PortalTimeouts timeouts = {});
+
+// The part of `whole` that shows `screen`: `whole` covers `layout` (the
+// union of every screen, logical pixels) at one scale, and the part must
+// come out `device` pixels large, the screen at its device pixel ratio.
+// A picture all of one colour is refused too: it is what a grab through
+// XWayland gives (all black), and would hide the game behind nothing.
+PortalPicture CropToScreen(const QImage& whole, const QRect& layout, const QRect& screen,
+                           QSize device);
+
+}  // namespace deskhunt::qt
+
+#endif

@@ -1,0 +1,172 @@
+#!/bin/bash
+# Runs a command in a headless Wayland session of its own: sway on a
+# virtual output showing a known background, XWayland, pipewire and the
+# desktop portal (wlr and gtk backends, started by D-Bus when first asked),
+# a virtual pointer, and a session bus. Tears it all down afterwards.
+#
+#   tests/support/wayland_session.sh --pointer-tool PATH [--size WxH]
+#       [--background FILE.png] [--hide-cursor MS] -- CMD ...
+#
+# The compositor draws the pointer into its screenshots; it hides it MS
+# (1000) after it last moved. (Changing that while sway runs takes the
+# virtual pointer off the seat.)
+#
+# sway runs headless only as a user other than root: run as root, the script
+# creates the user deskhunt-wl (once) and runs sway and CMD as that user, in
+# a mount namespace with a /tmp of its own (the portal's wlr backend always
+# writes /tmp/out.png, which must be that user's). CMD and its files must
+# therefore be readable by others.
+#
+# Inside CMD: WAYLAND_DISPLAY, DISPLAY (XWayland), SWAYSOCK and the session
+# bus are set, WAYLAND_OUTPUT_SIZE is WxH and SWAY_PID is sway's;
+# DESKHUNT_TEST_DIR is a scratch directory removed afterwards;
+# WAYLAND_POINTER is the FIFO the virtual pointer reads its commands from
+# and WAYLAND_POINTER_ACKS the file it acknowledges "sync" in (see
+# tests/support/virtual_pointer.c; tests/wayland/lib.sh has helpers).
+set -u
+size=1280x720
+background=
+pointer_tool=
+hide_cursor=1000
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --size) size=$2; shift 2 ;;
+        --background) background=$2; shift 2 ;;
+        --pointer-tool) pointer_tool=$2; shift 2 ;;
+        --hide-cursor) hide_cursor=$2; shift 2 ;;
+        --) shift; break ;;
+        *) break ;;
+    esac
+done
+if [ ! -x "$pointer_tool" ]; then
+    echo "wayland_session: --pointer-tool PATH is needed" >&2
+    exit 2
+fi
+for tool in sway swaymsg swaybg pipewire dbus-run-session dbus-update-activation-environment Xwayland; do
+    command -v "$tool" >/dev/null || { echo "wayland_session: $tool is not installed" >&2; exit 1; }
+done
+
+# The outer part, as root: the user, then this script again as that user.
+if [ "$(id -u)" = 0 ] && [ -z "${WAYLAND_SESSION_INNER:-}" ]; then
+    user=deskhunt-wl
+    (
+        flock 9
+        id -u "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/sh "$user"
+    ) 9>/var/lock/deskhunt-wl-user.lock
+    base=$(mktemp -d /var/tmp/deskhunt-wl.XXXXXX)
+    chmod 755 "$base"
+    chown "$user:" "$base"
+    script=$(readlink -f "$0")
+    # A private /tmp, mounted in a namespace of the session's own; the
+    # session's files live under /var/tmp, which it shares with the caller.
+    # Its processes in a PID namespace too, which the kernel empties when
+    # this script is stopped: nothing of the session outlives it.
+    exec unshare --mount --propagation private --pid --fork --mount-proc --kill-child -- /bin/bash -c '
+        mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1
+        user=$0 base=$1
+        shift
+        exec runuser -u "$user" -- env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+            WAYLAND_SESSION_INNER="$base" "$@"' "$user" "$base" \
+        "$script" --size "$size" ${background:+--background "$background"} \
+        --pointer-tool "$pointer_tool" --hide-cursor "$hide_cursor" -- "$@" &
+    session=$!
+    # unshare ignores TERM and INT while it waits; killed, it takes the
+    # namespace with it.
+    trap 'kill -KILL "$session" 2>/dev/null' TERM INT HUP
+    wait "$session"
+    status=$?
+    # A signal ends the wait early: then the session is gone once unshare is.
+    while kill -0 "$session" 2>/dev/null; do wait "$session"; status=$?; done
+    rm -rf "$base"
+    exit $status
+fi
+
+# The session, as an ordinary user.
+base=${WAYLAND_SESSION_INNER:-$(mktemp -d /tmp/deskhunt-wl.XXXXXX)}
+own_base=$([ -z "${WAYLAND_SESSION_INNER:-}" ] && echo yes)
+export HOME=$base/home XDG_RUNTIME_DIR=$base/run
+export WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$base/work"
+chmod 700 "$XDG_RUNTIME_DIR"
+width=${size%x*} height=${size#*x}
+
+config=$base/sway.conf
+{
+    echo "output HEADLESS-1 mode ${size} position 0 0${background:+ bg $background stretch}"
+    echo "default_border none"
+    echo "focus_follows_mouse no"
+    echo "seat seat0 hide_cursor $hide_cursor"
+    echo "xwayland enable"
+    echo "exec echo \$DISPLAY > $base/display"
+} >"$config"
+
+# What runs on the session bus: the compositor and its helpers, then CMD.
+inner() {
+    set -u
+    pids=()
+    # The compositor last, so that no client sees it go first; also when
+    # the session is stopped from outside.
+    stop_all() {
+        for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+        for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    }
+    trap stop_all EXIT
+    trap 'exit 143' TERM INT HUP
+    local fail=
+    sway -c "$config" >"$base/sway.log" 2>&1 &
+    pids+=($!)
+    sway_pid=$!
+    local socket=
+    for _ in $(seq 200); do
+        socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-? 2>/dev/null | head -1)
+        [ -n "$socket" ] && [ -s "$base/display" ] && break
+        sleep 0.05
+    done
+    if [ -z "$socket" ]; then
+        echo "wayland_session: sway did not start" >&4
+        cat "$base/sway.log" >&4
+        fail=yes
+    fi
+    if [ -z "$fail" ]; then
+        export WAYLAND_DISPLAY=$socket XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
+        export DISPLAY=$(cat "$base/display")
+        export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -1)
+        export SWAY_PID=$sway_pid WAYLAND_OUTPUT_SIZE=$size
+        pipewire >"$base/pipewire.log" 2>&1 &
+        pids+=($!)
+        dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
+            DISPLAY XDG_RUNTIME_DIR HOME
+        export WAYLAND_POINTER=$base/pointer WAYLAND_POINTER_ACKS=$base/pointer.acks
+        mkfifo "$WAYLAND_POINTER"
+        : >"$WAYLAND_POINTER_ACKS"
+        "$pointer_tool" "$width" "$height" "$WAYLAND_POINTER" "$WAYLAND_POINTER_ACKS" \
+            >"$base/pointer.out" 2>&1 &
+        pids+=($!)
+        for _ in $(seq 100); do
+            grep -q ready "$base/pointer.out" 2>/dev/null && break
+            sleep 0.05
+        done
+        if ! grep -q ready "$base/pointer.out"; then
+            echo "wayland_session: the virtual pointer did not start" >&4
+            cat "$base/pointer.out" >&4
+            fail=yes
+        fi
+    fi
+    local status=1
+    if [ -z "$fail" ]; then
+        export DESKHUNT_TEST_DIR=$base/work
+        export -fn inner
+        "$@" >&3 2>&4
+        status=$?
+    fi
+    return $status
+}
+export -f inner
+export config base size width height pointer_tool
+# The bus and the services it starts talk a lot: into a log, not into the
+# output of CMD, which keeps the caller's.
+exec 3>&1 4>&2
+dbus-run-session -- bash -c 'inner "$@"' inner "$@" >"$base/bus.log" 2>&1
+status=$?
+[ -n "$own_base" ] && rm -rf "$base"
+exit $status

@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+"""Looks at what the Wayland session shows, for its end-to-end tests.
+
+  check.py window < TREE.json
+      The playfield (the window named Form1) in swaymsg's tree, as
+      "X Y WIDTH HEIGHT FULLSCREEN_MODE"; nothing when it is not there.
+  check.py cursor DESKTOP.png SHOT.png X Y NAME=FILE.cur ...
+      Which of the cursors shows with its hot spot at (X, Y) in SHOT (the
+      compositor draws the pointer into its screenshots), against DESKTOP,
+      the same place without it: the name, or "none". DESKTOP "-": by the
+      cursors' opaque pixels alone.
+  check.py aim TABLE.log TICKS
+      From the last line of the probe's IconTable log: where a living icon's
+      middle will be TICKS ticks on if it does not turn, well inside the
+      screen and below the top row, as "X Y"; nothing if none will be.
+  check.py differs A.png B.png X Y W H
+      Exit code 0 when the rectangle differs between the two pictures.
+  check.py plain SHOT.png
+      The share of the pixels below the top row of controls that have the
+      colour most of them have.
+  check.py find PICTURE.gif SHOT.png ...
+      The most places in any one SHOT where every opaque pixel of PICTURE
+      shows.
+"""
+import json
+import struct
+import sys
+
+import numpy as np
+from PIL import Image, ImageChops
+
+
+def window():
+    found = []
+
+    def walk(node):
+        if node.get("name") == "Form1" and node.get("pid"):
+            r = node["rect"]
+            found.append(f"{r['x']} {r['y']} {r['width']} {r['height']} {node.get('fullscreen_mode', 0)}")
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            walk(child)
+
+    walk(json.load(sys.stdin))
+    if found:
+        print(found[0])
+
+
+def cursor_images(path):
+    """Each image of a cursor file as (dx, dy, colour) from its hot spot:
+    colour the RGB drawn there, or None where the screen shows through.
+    Screen-inverting pixels are left out."""
+    data = open(path, "rb").read()
+    count = struct.unpack_from("<HHH", data, 0)[2]
+    images = []
+    for i in range(count):
+        w, h, _, _, hx, hy, _, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        w, h = w or 256, h or 256
+        size, _, _, _, bits = struct.unpack_from("<IiiHH", data, offset)
+        if bits not in (1, 4, 8):
+            continue
+        colours = struct.unpack_from("<I", data, offset + 32)[0] or 1 << bits
+        palette = [tuple(data[offset + size + 4 * c + k] for k in (2, 1, 0)) for c in range(colours)]
+        xor_at = offset + size + 4 * colours
+        xor_row = (w * bits + 31) // 32 * 4
+        and_at = xor_at + xor_row * h
+        and_row = (w + 31) // 32 * 4
+        pixels = []
+        for y in range(h):
+            row = h - 1 - y  # bottom-up
+            for x in range(w):
+                bit = x * bits
+                index = data[xor_at + row * xor_row + bit // 8] >> (8 - bits - bit % 8) & ((1 << bits) - 1)
+                transparent = data[and_at + row * and_row + x // 8] >> (7 - x % 8) & 1
+                if not transparent:
+                    pixels.append((x - hx, y - hy, palette[index]))
+                elif index == 0:
+                    pixels.append((x - hx, y - hy, None))
+        images.append(pixels)
+    return images
+
+
+def cursor(desktop_path, shot_path, x, y, cursors):
+    desktop = None if desktop_path == "-" else Image.open(desktop_path).convert("RGB").load()
+    shot_image = Image.open(shot_path).convert("RGB")
+    shot = shot_image.load()
+    w, h = shot_image.size
+    best = ("none", 0.0)
+    for name, path in cursors:
+        for pixels in cursor_images(path):
+            expected = [((x + dx, y + dy), c) for dx, dy, c in pixels
+                        if 0 <= x + dx < w and 0 <= y + dy < h and (c is not None or desktop)]
+            if desktop is None:
+                if len(expected) < 20:
+                    continue
+            else:
+                expected = [(p, desktop[p] if c is None else c) for p, c in expected]
+                telling = sum(1 for p, c in expected if c != desktop[p])
+                if telling < 20:
+                    continue  # the cursor would look like the desktop here
+            fit = sum(1 for p, c in expected if shot[p] == c) / len(expected)
+            if fit >= 0.9 and fit > best[1]:
+                best = (name, fit)
+    print(best[0])
+
+
+def differs(a_path, b_path, x, y, w, h):
+    a = Image.open(a_path).convert("RGB").crop((x, y, x + w, y + h))
+    b = Image.open(b_path).convert("RGB").crop((x, y, x + w, y + h))
+    return 0 if ImageChops.difference(a, b).getbbox() else 1
+
+
+def find(picture_path, shot_paths):
+    picture = np.asarray(Image.open(picture_path).convert("RGBA"))
+    ys, xs = np.nonzero(picture[:, :, 3] == 255)
+    if len(xs) == 0:
+        return 0
+    colours = picture[ys, xs, :3]
+    anchor = len(xs) // 2
+    most = 0
+    for path in shot_paths:
+        shot = np.asarray(Image.open(path).convert("RGB"))
+        h, w = shot.shape[:2]
+        # Places where the anchor pixel's colour shows, then every pixel.
+        cy, cx = np.nonzero(np.all(shot == colours[anchor], axis=-1))
+        top, left = cy - ys[anchor], cx - xs[anchor]
+        fits = (top >= 0) & (left >= 0) & (top + picture.shape[0] <= h) & (left + picture.shape[1] <= w)
+        found = 0
+        for t, l in zip(top[fits], left[fits]):
+            if np.array_equal(shot[t + ys, l + xs], colours):
+                found += 1
+        most = max(most, found)
+    return most
+
+
+def aim(log_path, ticks):
+    last = None
+    with open(log_path) as f:
+        for line in f:
+            v = line.split()
+            if len(v) == 3 + 80:
+                last = v
+    if not last:
+        return
+    w, h = int(last[1]), int(last[2])
+    for i in range(20):
+        x, y, dx, dy = (int(v) / 15 for v in last[3 + 4 * i:7 + 4 * i])
+        if dx == 0:
+            continue  # dead, falling
+        cx, cy = x + 16 + ticks * dx, y + 16 + ticks * dy
+        if 60 <= cx < w - 60 and 80 <= cy < h - 60:
+            print(int(cx), int(cy))
+            return
+
+
+def plain(shot_path):
+    shot = np.asarray(Image.open(shot_path).convert("RGB"))[40:]
+    packed = (shot[:, :, 0].astype(np.uint32) << 16) | (shot[:, :, 1].astype(np.uint32) << 8) | shot[:, :, 2]
+    _, counts = np.unique(packed, return_counts=True)
+    return counts.max() / packed.size
+
+
+def main():
+    command = sys.argv[1]
+    if command == "window":
+        window()
+    elif command == "cursor":
+        cursors = [tuple(arg.split("=", 1)) for arg in sys.argv[6:]]
+        cursor(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), cursors)
+    elif command == "aim":
+        aim(sys.argv[2], int(sys.argv[3]))
+    elif command == "plain":
+        print(f"{plain(sys.argv[2]):.4f}")
+    elif command == "find":
+        print(find(sys.argv[2], sys.argv[3:]))
+    elif command == "differs":
+        sys.exit(differs(sys.argv[2], sys.argv[3], *(int(v) for v in sys.argv[4:8])))
+    else:
+        sys.exit(f"unknown command {command}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""A stand-in for xdg-desktop-portal's Screenshot, on the session bus of
+DBUS_SESSION_BUS_ADDRESS, that answers as told:
+
+  fake_portal.py LOG picture PNG        code 0 with a fresh copy of PNG
+  fake_portal.py LOG picture-early PNG  the same, the answer sent before the
+                                        call returns
+  fake_portal.py LOG uri URI            code 0 with URI as it is
+  fake_portal.py LOG code N             code N, no results
+  fake_portal.py LOG silent             never answers
+  fake_portal.py LOG stall              the call itself never returns
+  fake_portal.py LOG no-screenshot      the portal without a Screenshot
+
+Each call and each Request.Close appends a line to LOG:
+  call PARENT_WINDOW INTERACTIVE HANDLE_TOKEN REQUEST_PATH
+  answered CODE URI
+  close REQUEST_PATH
+"""
+import shutil
+import sys
+import tempfile
+
+import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+PORTAL = "org.freedesktop.portal.Desktop"
+SCREENSHOT = "org.freedesktop.portal.Screenshot"
+REQUEST = "org.freedesktop.portal.Request"
+
+
+def log(line):
+    with open(sys.argv[1], "a") as f:
+        f.write(line + "\n")
+
+
+class Request(dbus.service.Object):
+    @dbus.service.signal(REQUEST, signature="ua{sv}")
+    def Response(self, code, results):
+        pass
+
+    @dbus.service.method(REQUEST, in_signature="", out_signature="")
+    def Close(self):
+        log(f"close {self.__dbus_object_path__}")
+        self.remove_from_connection()
+
+
+class Portal(dbus.service.Object):
+    def __init__(self, bus, mode, arg):
+        super().__init__(bus, "/org/freedesktop/portal/desktop")
+        self.bus, self.mode, self.arg = bus, mode, arg
+        self.requests = []
+
+    @dbus.service.method(SCREENSHOT, in_signature="sa{sv}", out_signature="o",
+                         sender_keyword="sender", async_callbacks=("reply", "error"))
+    def Screenshot(self, parent, options, sender, reply, error):
+        token = str(options.get("handle_token", "t"))
+        path = "/org/freedesktop/portal/desktop/request/%s/%s" % (
+            sender[1:].replace(".", "_"), token)
+        log(f"call '{parent}' {bool(options.get('interactive', True))} {token} {path}")
+        if self.mode == "stall":
+            return
+        request = Request(self.bus, path)
+        self.requests.append(request)
+
+        def answer():
+            if self.mode in ("picture", "picture-early"):
+                fd, copy = tempfile.mkstemp(suffix=".png", prefix="fake-portal-")
+                with open(fd, "wb") as out, open(self.arg, "rb") as src:
+                    shutil.copyfileobj(src, out)
+                code, uri = 0, "file://" + copy
+            elif self.mode == "uri":
+                code, uri = 0, self.arg
+            elif self.mode == "code":
+                code, uri = int(self.arg), ""
+            else:
+                return False
+            results = {"uri": dbus.String(uri)} if uri else dbus.Dictionary({}, signature="sv")
+            log(f"answered {code} {uri}")
+            request.Response(dbus.UInt32(code), results)
+            return False
+
+        if self.mode == "picture-early":
+            answer()
+            reply(dbus.ObjectPath(path))
+        else:
+            reply(dbus.ObjectPath(path))
+            GLib.timeout_add(20, answer)
+
+
+class Bare(dbus.service.Object):
+    """The portal's object with none of Screenshot."""
+
+    @dbus.service.method("org.freedesktop.portal.Settings", in_signature="", out_signature="u")
+    def Version(self):
+        return 1
+
+
+def main():
+    mode = sys.argv[2]
+    arg = sys.argv[3] if len(sys.argv) > 3 else ""
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    if mode == "no-screenshot":
+        keep = Bare(bus, "/org/freedesktop/portal/desktop")
+    else:
+        keep = Portal(bus, mode, arg)
+    name = dbus.service.BusName(PORTAL, bus)
+    print("ready", flush=True)
+    GLib.MainLoop().run()
+    del keep, name
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,78 @@
+#!/bin/bash
+# The real deskhunt binary in the headless Wayland session (run it under
+# tests/support/wayland_session.sh), with QT_QPA_PLATFORM=PLATFORM, where
+# the screenshot portal gives no picture: none on the session bus, one
+# without a Screenshot backend, a backend that answers code 2 (the wlr
+# backend cannot write its file), one that never answers. Each time the
+# playfield shows the button face, full screen; one line on stderr says
+# why; a sweep kills icons; Enter ends the program with code 0.
+#
+#   fallbacks_e2e.sh DESKHUNT SOURCE_DIR PLATFORM [KEEP_DIR]
+set -u
+deskhunt=$1 source_dir=$2 platform=$3 keep=${4:-}
+bare_bus=$source_dir/tests/wayland/bare_bus.conf
+. "$source_dir/tests/wayland/lib.sh"
+enter_session "$source_dir" || exit 1
+mkdir -p no-portals
+export QT_QPA_PLATFORM=$platform
+
+# The game on a session bus with nothing on it but a portal that never answers.
+silent_portal() {
+    "$source_dir/tests/wayland/fake_portal.py" silent.log silent >silent.out &
+    for _ in $(seq 200); do
+        grep -q ready silent.out && break
+        sleep 0.05
+    done
+    exec "$deskhunt"
+}
+export -f silent_portal
+export deskhunt source_dir
+
+# name | how the game is started | what its line says | seconds until it shows at most
+cases=(
+    "portal absent|dbus-run-session --config-file=$bare_bus -- $deskhunt|no desktop portal on the session bus|10"
+    "backend absent|env XDG_DESKTOP_PORTAL_DIR=$PWD/no-portals dbus-run-session -- $deskhunt|offers no Screenshot for this desktop|10"
+    "code 2|$deskhunt|answered that it failed|10"
+    "never answers|dbus-run-session --config-file=$bare_bus -- bash -c silent_portal|did not answer within 10 s|16"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r name command says seconds <<<"$row"
+    what="$platform, $name"
+    # The wlr backend always writes /tmp/out.png (this session's own /tmp):
+    # where a folder stands in its way, its screenshot fails.
+    [ "$name" = "code 2" ] && mkdir /tmp/out.png
+    $command >game.out 2>game.err &
+    game=$!
+    if wait_for_playfield "$game" "0 0 $w $h" "$seconds"; then
+        pass "$what: the playfield covers the output"
+    else
+        fail "$what: the playfield does not cover the output: $(playfield_window)"
+    fi
+    [ "$name" = "code 2" ] && rmdir /tmp/out.png
+    sleep 0.3
+    grim start.png
+    lines=$(grep -c '^deskhunt:' game.err)
+    line=$(grep '^deskhunt:' game.err)
+    if [ "$lines" = 1 ] && [[ "$line" == "deskhunt: no desktop copy: "*"$says"* ]]; then
+        pass "$what: one line: $line"
+    else
+        fail "$what: expected one line saying \"$says\", got $lines: $(grep "^deskhunt" game.err)"
+    fi
+    plain=$("$check" plain start.png)
+    awk -v s="$plain" 'BEGIN { exit !(s >= 0.85) }' &&
+        pass "$what: the button face behind the sprites ($plain of the output one colour)" ||
+        fail "$what: no plain face behind the sprites: only $plain of the output one colour"
+    rm -rf shots
+    screenshots shots &
+    watcher=$!
+    sweep "$w" "$h" 1
+    sleep 0.3
+    touch shots/stop
+    wait "$watcher"
+    dead=$("$check" find "$source_dir/assets/icon00.gif" shots/*.png)
+    [ "$dead" -ge 1 ] && pass "$what: the game plays: up to $dead dead icons in one screenshot" ||
+        fail "$what: no dead icon in any of $(ls shots | wc -l) screenshots during the sweep"
+    key_ends "$game" Return "$what"
+    [ -n "$keep" ] && cp start.png "$keep/$platform-${name// /-}.png"
+done
+exit $((failures > 0))

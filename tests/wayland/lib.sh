@@ -1,0 +1,90 @@
+# Helpers for the end-to-end tests in the headless Wayland session
+# (tests/support/wayland_session.sh). Source it, then call enter_session.
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# Into the session's scratch folder, with the sound file the game reads;
+# sets `check` (check.py) and the output's size `w` and `h`.
+enter_session() {
+    local source_dir=$1
+    check=$source_dir/tests/wayland/check.py
+    cd "${DESKHUNT_TEST_DIR:?run under wayland_session.sh}" || return 1
+    cp "$source_dir/Glass3.wav" . || return 1
+    w=${WAYLAND_OUTPUT_SIZE%x*} h=${WAYLAND_OUTPUT_SIZE#*x}
+}
+
+# Sends pointer commands (see tests/support/virtual_pointer.c) and waits
+# until the compositor has seen them all.
+pointer() {
+    local token="t$RANDOM$RANDOM"
+    printf '%s\n' "$@" "sync $token" >"$WAYLAND_POINTER"
+    for _ in $(seq 400); do
+        grep -qx "$token" "$WAYLAND_POINTER_ACKS" && return 0
+        sleep 0.025
+    done
+    echo "the virtual pointer did not answer" >&2
+    return 1
+}
+
+# "X Y W H FULLSCREEN_MODE" of the playfield, or nothing.
+playfield_window() { swaymsg -t get_tree | "$check" window; }
+
+# Waits until the playfield is on the output in full (or SECONDS, 10).
+wait_for_playfield() {
+    local game=$1 output=$2 seconds=${3:-10}
+    for _ in $(seq $((seconds * 20))); do
+        kill -0 "$game" 2>/dev/null || return 1
+        [ "$(playfield_window)" = "$output 1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# A key as the compositor's virtual keyboard types it: wtype's keyboard is
+# new to the seat each time, and a key sent at once is lost.
+key() { wtype -s 300 -k "$1"; }
+
+# Ends the game with a key and checks it ended at once with code 0.
+key_ends() {
+    local game=$1 name=$2 what=$3
+    key "$name"
+    for _ in $(seq 100); do
+        kill -0 "$game" 2>/dev/null || break
+        sleep 0.02
+    done
+    if kill -0 "$game" 2>/dev/null; then
+        fail "$what: still running 2 s after $name"
+        kill "$game"
+        wait "$game" 2>/dev/null
+        return
+    fi
+    wait "$game"
+    local status=$?
+    [ "$status" = 0 ] && pass "$what: $name ends it with code 0" || fail "$what: $name: exit code $status"
+}
+
+# Screenshots into DIR, one after the other, until DIR/stop exists.
+screenshots() {
+    local dir=$1 n=0
+    mkdir -p "$dir"
+    while [ ! -e "$dir/stop" ]; do
+        grim "$dir/$n.png"
+        n=$((n + 1))
+    done
+}
+
+# A sweep over the output below the top row of controls (the pointer
+# drawn at its top stays clear of the labels), row by row, taking
+# `seconds` in all.
+sweep() {
+    local w=$1 h=$2 seconds=$3
+    local rows=$(( (h - 60) / 20 + 1 ))
+    local pause=$(( seconds * 1000 / rows ))
+    local moves=()
+    for y in $(seq 60 20 $((h - 10))); do
+        for x in $(seq 0 20 $((w - 1))); do moves+=("move $x $y"); done
+        moves+=("sleep $pause")
+    done
+    pointer "${moves[@]}"
+}

@@ -1,0 +1,49 @@
+#!/bin/bash
+# The playfield in a headless Wayland session (sway), once with Qt's Wayland
+# platform and once with X11 on XWayland: full screen over another window,
+# the desktop copy through the screenshot portal, both sights and the
+# button's pointer, kills, the keys, and the fallback to the button face
+# when the portal gives nothing. DESKHUNT_WAYLAND_KEEP=DIR keeps the
+# screenshots.
+# Uses the binaries in build/ (builds them when they are missing). Needs
+# root, or a user sway accepts (see tests/support/wayland_session.sh).
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
+game=$build/platform/qt/deskhunt
+probe=$build/tests/robustness/deskhunt_probe
+pointer=$build/tests/wayland/virtual_pointer
+if [ ! -x "$game" ] || [ ! -x "$probe" ] || [ ! -x "$pointer" ]; then
+    "$root/tools/install_packages.sh" || exit 1
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+        cmake --build "$build" -j6 --target deskhunt deskhunt_probe virtual_pointer >/dev/null || exit 1
+fi
+
+# The session runs as another user: what it reads must be readable by all.
+work=$(mktemp -d /var/tmp/deskhunt-wayland-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+"$root/tests/wayland/background.py" 1280 720 "$work/background.png" || exit 1
+chmod 644 "$work/background.png"
+keep=
+if [ -n "${DESKHUNT_WAYLAND_KEEP:-}" ]; then
+    keep=$work/keep
+    mkdir -m 777 "$keep"
+fi
+
+failed=0
+session() {
+    "$root/tests/support/wayland_session.sh" --pointer-tool "$pointer" \
+        --background "$work/background.png" -- "$@"
+}
+for platform in wayland xcb; do
+    echo "--- $platform: playing"
+    session "$root/tests/wayland/playfield_e2e.sh" "$game" "$root" "$platform" \
+        "$work/background.png" $keep || failed=1
+    echo "--- $platform: the small sight"
+    session "$root/tests/wayland/sights_e2e.sh" "$probe" "$root" "$platform" $keep || failed=1
+    echo "--- $platform: without a desktop copy"
+    session "$root/tests/wayland/fallbacks_e2e.sh" "$game" "$root" "$platform" $keep || failed=1
+done
+[ -n "$keep" ] && cp "$keep"/*-*.png "$DESKHUNT_WAYLAND_KEEP"/ 2>/dev/null
+exit $failed
