@@ -64,9 +64,13 @@ done
 # where the X server's is.
 "$root/tests/wayland/background.py" 1920 1080 "$wayland/background.png"
 chmod 644 "$wayland/background.png"
-"$root/tests/support/wayland_session.sh" --size 1920x1080 --pointer-tool "$build/tests/wayland/virtual_pointer" \
+"$root/tests/support/wayland_stage.sh" "$root" "$wayland/tree" "$game" "$build/tests/wayland/virtual_pointer"
+staged=$wayland/tree
+"$staged/tests/support/wayland_session.sh" --size 1920x1080 \
+    --pointer-tool "$staged/${build#"$root"/}/tests/wayland/virtual_pointer" \
     --background "$wayland/background.png" -- \
-    "$root/bench/measure_wayland.sh" "$game" "$settle" "$seconds" "$starts" "$rounds" "$root" |
+    "$staged/bench/measure_wayland.sh" "$staged/${game#"$root"/}" "$settle" "$seconds" "$starts" "$rounds" \
+    "$staged" |
     sed "s/^/wayland /" >>"$results"
 
 echo

@@ -19,10 +19,15 @@ if [ ! -x "$game" ] || [ ! -x "$probe" ] || [ ! -x "$pointer" ]; then
         cmake --build "$build" -j6 --target deskhunt deskhunt_probe virtual_pointer >/dev/null || exit 1
 fi
 
-# The session runs as another user: what it reads must be readable by all.
+# The session runs as another user with a /tmp of its own: what it reads
+# is staged where every user can read it, outside /tmp.
 work=$(mktemp -d /var/tmp/deskhunt-wayland-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
+"$root/tests/support/wayland_stage.sh" "$root" "$work/tree" "$game" "$probe" "$pointer" || exit 1
+root=$work/tree build=$root/build
+game=$build/platform/qt/deskhunt probe=$build/tests/robustness/deskhunt_probe
+pointer=$build/tests/wayland/virtual_pointer
 "$root/tests/wayland/background.py" 1280 720 "$work/background.png" || exit 1
 chmod 644 "$work/background.png"
 keep=

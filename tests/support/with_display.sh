@@ -38,23 +38,34 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Xvfb picks a free display itself and writes its number to the pipe.
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 "$screen" -dpi "$dpi" -nolisten tcp -noreset \
-    +extension XFIXES +extension MIT-SHM >"$scratch/xvfb.log" 2>&1 &
-pids+=($!)
+# Xvfb picks a free display itself and writes its number to the pipe. Many
+# servers starting at once (the test stages run side by side) may race for
+# one display number, and the loser may give up: then it is started again.
 display=
-for _ in $(seq 100); do
-    if read -r -t 0.1 display <&3; then break; fi
+for attempt in 1 2 3 4 5; do
+    exec 3<> <(:)
+    Xvfb -displayfd 3 -screen 0 "$screen" -dpi "$dpi" -nolisten tcp -noreset \
+        +extension XFIXES +extension MIT-SHM >"$scratch/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 300); do
+        if read -r -t 0.1 display <&3; then break; fi
+        kill -0 "$xvfb" 2>/dev/null || break
+    done
+    exec 3<&-
+    [ -n "$display" ] && break
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    echo "with_display: Xvfb did not start (attempt $attempt):" >&2
+    cat "$scratch/xvfb.log" >&2
+    sleep "0.$((RANDOM % 9 + 1))"
 done
-exec 3<&-
 if [ -z "$display" ]; then
     echo "with_display: Xvfb did not start" >&2
-    cat "$scratch/xvfb.log" >&2
     exit 1
 fi
+pids+=("$xvfb")
 export DISPLAY=":$display"
-export XVFB_PID=${pids[0]}
+export XVFB_PID=$xvfb
 
 mkdir -p "$scratch/pulse"
 chmod 700 "$scratch/pulse"

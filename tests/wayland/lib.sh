@@ -75,15 +75,17 @@ screenshots() {
 }
 
 # A sweep over the output below the top row of controls (the pointer
-# drawn at its top stays clear of the labels), row by row, taking
-# `seconds` in all.
+# drawn at its top stays clear of the labels), row by row, taking at
+# least `seconds` in all. Each move is given a moment to arrive: moves
+# that come all at once are merged by the toolkit, and on a loaded
+# machine a whole row could reach the game as its last move only.
 sweep() {
     local w=$1 h=$2 seconds=$3
     local rows=$(( (h - 60) / 20 + 1 ))
     local pause=$(( seconds * 1000 / rows ))
     local moves=()
     for y in $(seq 60 20 $((h - 10))); do
-        for x in $(seq 0 20 $((w - 1))); do moves+=("move $x $y"); done
+        for x in $(seq 0 20 $((w - 1))); do moves+=("move $x $y" "sleep 2"); done
         moves+=("sleep $pause")
     done
     pointer "${moves[@]}"
