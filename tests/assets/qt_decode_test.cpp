@@ -4,12 +4,16 @@
 // no two of 0..25 alike.  File-level only; the picture store is tested
 // with the Qt front end.
 //
-//   qt_decode_test ASSET_DIR
+//   qt_decode_test SOURCE_DIR
+//
+// The files are those of the build's one list of assets, relative to
+// SOURCE_DIR.
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <cstdio>
@@ -40,6 +44,9 @@ QVector<QImage> readAll(const QString& path) {
     return images;
 }
 
+// One of the build's lists of assets.
+QStringList Listed(const char* joined) { return QString::fromUtf8(joined).split(':'); }
+
 bool cornersTransparent(const QImage& im) {
     const int w = im.width() - 1, h = im.height() - 1;
     return qAlpha(im.pixel(0, 0)) == 0 && qAlpha(im.pixel(w, 0)) == 0 &&
@@ -61,15 +68,22 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: qt_decode_test ASSET_DIR\n");
+        std::fprintf(stderr, "usage: qt_decode_test SOURCE_DIR\n");
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]) + "/";
+    const QStringList iconFiles = Listed(DESKHUNT_ICON_PICTURES);
+    const QStringList burstFiles = Listed(DESKHUNT_BURST_FRAMES);
+    const QStringList sightFiles = Listed(DESKHUNT_SIGHTS);
+    check(iconFiles.size() == 27, "27 icon pictures listed");
+    check(burstFiles.size() == 4, "4 burst frames listed");
+    check(sightFiles.size() == 2, "2 sights listed");
+    if (iconFiles.size() != 27 || burstFiles.size() != 4 || sightFiles.size() != 2) return 1;
 
     // The icon pictures, Form2.Image1(0..26).
     QVector<QImage> icons;
     for (int k = 0; k <= 26; ++k) {
-        const QString name = QString("icon%1.gif").arg(k, 2, 10, QChar('0'));
+        const QString& name = iconFiles[k];
         QImageReader probe(dir + name);
         check(probe.format() == "gif", name + ": read as GIF");
         const QVector<QImage> ims = readAll(dir + name);
@@ -98,7 +112,7 @@ int main(int argc, char** argv) {
     };
     int previous = 1 << 30;
     for (int f = 0; f < 4; ++f) {
-        const QString name = QString("burst%1.gif").arg(f);
+        const QString& name = burstFiles[f];
         const QVector<QImage> ims = readAll(dir + name);
         check(ims.size() == 1, name + ": one image");
         if (ims.isEmpty()) return 1;
@@ -119,7 +133,7 @@ int main(int argc, char** argv) {
 
     // The program icon: three images.
     {
-        const QVector<QImage> ims = readAll(dir + "deskhunt.ico");
+        const QVector<QImage> ims = readAll(dir + DESKHUNT_PROGRAM_ICON);
         check(ims.size() == 3, "deskhunt.ico: three images");
         QSet<int> sizes;
         for (const QImage& im : ims) sizes.insert(im.width() * 1000 + im.height());
@@ -132,14 +146,14 @@ int main(int argc, char** argv) {
 
     // The sights.
     {
-        const QVector<QImage> large = readAll(dir + "sight_large.cur");
+        const QVector<QImage> large = readAll(dir + sightFiles[0]);
         check(large.size() == 2, "sight_large.cur: two images");
         for (const QImage& im : large) {
             check(im.size() == QSize(32, 32), "sight_large.cur: 32 x 32");
             check(im.pixel(16, 0) == black, "sight_large.cur: black bar at the top");
             check(qAlpha(im.pixel(0, 31)) == 0, "sight_large.cur: transparent corner");
         }
-        const QVector<QImage> small = readAll(dir + "sight_small.cur");
+        const QVector<QImage> small = readAll(dir + sightFiles[1]);
         check(small.size() == 1, "sight_small.cur: one image");
         if (!small.isEmpty()) {
             check(small[0].size() == QSize(32, 32), "sight_small.cur: 32 x 32");

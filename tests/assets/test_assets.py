@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""File-level tests of the committed pictures and sound (issue 3).
+"""File-level tests of the committed pictures and sound.
 
 Everything is checked from the files' bytes, with parsers written here
 (independent of the generator's writers); Pillow is used only as a second,
