@@ -2,7 +2,8 @@
 """Looks at screenshots and recordings for the end-to-end test.
 
   screen_check.py same DESKTOP.png SHOT.png     share of pixels left unchanged
-  screen_check.py find PICTURE.gif SHOT.png     places where the picture shows
+  screen_check.py find PICTURE.gif SHOT.png ... places where the picture shows
+                                               (the most in any one shot)
   screen_check.py peak RECORDING.wav            loudest sample, 0 to 1 (also while
                                                 it is still being recorded)
 """
@@ -72,7 +73,8 @@ def main():
     if command == "same":
         print(f"{same(sys.argv[2], sys.argv[3]):.4f}")
     elif command == "find":
-        print(find(sys.argv[2], sys.argv[3]))
+        # With several screenshots: the most places in any one of them.
+        print(max(find(sys.argv[2], shot) for shot in sys.argv[3:]))
     elif command == "peak":
         print(f"{peak(sys.argv[2]):.4f}")
     else:

@@ -46,15 +46,22 @@ game=$!
 wait_for_playfield "$game" || fail "no sound server: the playfield never showed"
 sleep 0.5
 import -window root before.png
+# A dead icon falls off the screen within a second or so: screenshots are
+# taken all through the sweep, not only after it.
+mkdir shots
+(n=0; while [ ! -e shots/stop ]; do import -window root "shots/$n.png"; n=$((n + 1)); done) &
+watcher=$!
 sweep "$w" "$h"
 import -window root swept.png
+touch shots/stop
+wait "$watcher"
 sleep 0.5
 import -window root later.png
 kill -0 "$game" 2>/dev/null && pass "no sound server: still running after the kills" ||
     fail "no sound server: the game ended"
-dead=$("$source_dir/tests/e2e/screen_check.py" find "$source_dir/assets/icon00.gif" swept.png)
-[ "$dead" -ge 1 ] && pass "no sound server: $dead dead icons on screen" ||
-    fail "no sound server: no kill showed"
+dead=$("$source_dir/tests/e2e/screen_check.py" find "$source_dir/assets/icon00.gif" shots/*.png swept.png)
+[ "$dead" -ge 1 ] && pass "no sound server: up to $dead dead icons in one screenshot" ||
+    fail "no sound server: no kill showed in $(ls shots | wc -l) screenshots during the sweep"
 moving=$("$source_dir/tests/e2e/screen_check.py" same swept.png later.png)
 awk -v s="$moving" 'BEGIN { exit !(s < 1.0) }' && pass "no sound server: the icons move on" ||
     fail "no sound server: the screen stood still"
