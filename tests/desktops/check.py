@@ -18,7 +18,7 @@ It checks that:
   - the window manager keeps it out of task bars and pagers;
   - it has the keyboard focus, and Escape ends the game with exit code 0;
   - the screen after start equals the screen before it (other monitors stay
-    the live desktop).
+    the live desktop), but for the labels and icons, which do show.
 """
 import os
 import subprocess
@@ -32,6 +32,8 @@ from Xlib.error import XError
 
 # Labels, button and the twenty icons cover some 4 % of a 1280 x 720 screen.
 UNCHANGED_AT_LEAST = 0.95
+# ... and at least 1 %: the label text alone is more than that.
+SHOWS_AT_MOST = 0.99
 SAMPLE_AFTER_MAP = 0.5
 
 
@@ -292,9 +294,19 @@ def Run(screen, deskhunt, workdir, outdir):
     focused = screen.focused_in(window)
     check(focused, "the playfield has the keyboard focus")
 
-    after = screen.grab()
+    # The game's own pixels must show too: a compositor that lags (kwin's,
+    # on a loaded machine with software GL) can keep showing the desktop as
+    # it was, which would pass for a perfect copy. It is given a moment.
+    show_deadline = time.time() + 5
+    while True:
+        after = screen.grab()
+        share = Unchanged(before, after, primary)
+        if share <= SHOWS_AT_MOST or time.time() > show_deadline:
+            break
+        time.sleep(0.05)
     Save(after, os.path.join(outdir, "after.png"))
-    share = Unchanged(before, after, primary)
+    check(share <= SHOWS_AT_MOST, "the labels and icons show" if share <= SHOWS_AT_MOST else
+          "the labels and icons never showed: the screen stayed as it was before start")
     check(share >= UNCHANGED_AT_LEAST, f"{share:.3f} of the primary monitor unchanged after start")
     for other in monitors[1:]:
         rest = Unchanged(before, after, other)
