@@ -68,6 +68,10 @@ PreparedPicture PreparePicture(const QImage& picture) {
     if (picture.isNull()) return prepared;
     prepared.image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage& image = prepared.image;
+    prepared.bits = reinterpret_cast<const std::uint32_t*>(image.constBits());
+    prepared.width = image.width();
+    prepared.height = image.height();
+    prepared.stride = static_cast<int>(image.bytesPerLine() / 4);
     int top = image.height(), bottom = -1, left = image.width(), right = -1;
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
@@ -117,7 +121,19 @@ const PreparedPicture* Compositor::PixelsOf(const Element& e) const {
         pixels = &icons_[k];
     else if (e.picture.array == Store::Image2 && k >= 0 && k < form2::kBurstFrameCount)
         pixels = &bursts_[k];
-    return pixels && !pixels->image.isNull() ? pixels : nullptr;
+    return pixels && pixels->bits ? pixels : nullptr;
+}
+
+void Compositor::SetWindow(WindowLook look) {
+    window_ = std::move(look);
+    const QImage& face = window_.face;
+    faceBits_ = nullptr;
+    if (!face.isNull() && face.devicePixelRatio() == 1.0) {
+        faceBits_ = reinterpret_cast<const std::uint32_t*>(face.constBits());
+        faceStride_ = static_cast<int>(face.bytesPerLine() / 4);
+        const QPoint at = window_.faceAt.topLeft();
+        faceAt_ = {at.x(), at.y(), at.x() + face.width(), at.y() + face.height()};
+    }
 }
 
 void Compositor::Send(const Scene& scene, const std::vector<PixelRect>& dirty, const QRegion& device,
@@ -125,13 +141,35 @@ void Compositor::Send(const Scene& scene, const std::vector<PixelRect>& dirty, c
     if (!window_.visible || (dirty.empty() && device.isEmpty())) return;
     scene_ = &scene;
     Gather(scene);
+    SendDirty(dirty, sink);
+    for (const QRect& r : device) SendRect(r.intersected(surface_.rect()), sink);
+    sink.Flush();
+    scene_ = nullptr;
+}
+
+void Compositor::Send(const Scene& scene, const std::vector<PixelRect>& dirty, PixelSink& sink) {
+    if (!window_.visible || dirty.empty()) return;
+    scene_ = &scene;
+    Gather(scene);
+    SendDirty(dirty, sink);
+    sink.Flush();
+    scene_ = nullptr;
+}
+
+void Compositor::SendDirty(const std::vector<PixelRect>& dirty, PixelSink& sink) {
+    if (surfaceBits_) {
+        // Device pixels are logical ones, and the surface is as large as
+        // the window: plain rectangles.
+        for (const PixelRect& r : dirty) {
+            const PixelRect shown = r.Intersect(surfaceRect_);
+            if (!shown.Empty()) SendRect(ToQRect(shown), sink);
+        }
+        return;
+    }
     for (const PixelRect& r : dirty) {
         const QRect shown = ToQRect(r).intersected(window_.area);
         if (!shown.isEmpty()) SendRect(DeviceRect(shown, window_.ratio).intersected(surface_.rect()), sink);
     }
-    for (const QRect& r : device) SendRect(r.intersected(surface_.rect()), sink);
-    sink.Flush();
-    scene_ = nullptr;
 }
 
 void Compositor::SendRect(const QRect& device, PixelSink& sink) {
@@ -213,7 +251,7 @@ const QImage& Compositor::LabelImage(const Element& label) {
 void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
     const int w = device.width();
     const qreal ratio = window_.ratio;
-    if (ratio != 1.0 || surface_.format() != QImage::Format_RGB32) {
+    if (!surfaceBits_) {
         // Fractional or scaled pixels: QPainter, exactly as Qt's own path.
         QImage scratch(reinterpret_cast<uchar*>(pixels), w, device.height(), w * 4,
                        QImage::Format_RGB32);
@@ -227,28 +265,29 @@ void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
         Paint(painter, *scene_, QRegion(logical), true);
         return;
     }
-    // Device pixels are logical ones: plain copies and blends.
-    const auto* surface = reinterpret_cast<const std::uint32_t*>(surface_.constBits());
-    const int surfaceStride = static_cast<int>(surface_.bytesPerLine() / 4);
-    Copy(pixels, w, surface + device.y() * surfaceStride + device.x(), surfaceStride, w, device.height());
+    // Device pixels are logical ones: plain copies and blends, with plain
+    // rectangles, as this runs for every strip of every tick.
+    const PixelRect strip{device.x(), device.y(), device.x() + w, device.y() + device.height()};
+    Copy(pixels, w, surfaceBits_ + strip.top * surfaceStride_ + strip.left, surfaceStride_, w, strip.Height());
     for (const Item& item : items_) {
-        if (!item.bits || !item.at.intersects(device)) continue;
-        const QRect part = item.at.intersected(device);
-        std::uint32_t* dst = pixels + (part.y() - device.y()) * w + (part.x() - device.x());
-        const std::uint32_t* src = item.bits + (part.y() - item.at.y()) * item.stride + (part.x() - item.at.x());
+        if (!item.bits) continue;
+        const PixelRect part = item.at.Intersect(strip);
+        if (part.Empty()) continue;
+        std::uint32_t* dst = pixels + (part.top - strip.top) * w + (part.left - strip.left);
+        const std::uint32_t* src = item.bits + (part.top - item.at.top) * item.stride + (part.left - item.at.left);
         if (item.kind == Item::Kind::Copy) {
-            Copy(dst, w, src, item.stride, part.width(), part.height());
+            Copy(dst, w, src, item.stride, part.Width(), part.Height());
             continue;
         }
         if (!item.rows) {
-            Blend(dst, w, src, item.stride, part.width(), part.height());
+            Blend(dst, w, src, item.stride, part.Width(), part.Height());
             continue;
         }
         // The part's columns in the picture's own coordinates.
-        const int from = part.left() - item.at.left();
-        const int to = part.right() + 1 - item.at.left();
-        for (int y = part.top(); y <= part.bottom(); ++y, dst += w, src += item.stride) {
-            const PreparedPicture::Span& span = item.rows[y - item.at.top()];
+        const int from = part.left - item.at.left;
+        const int to = part.right - item.at.left;
+        for (int y = part.top; y < part.bottom; ++y, dst += w, src += item.stride) {
+            const PreparedPicture::Span& span = item.rows[y - item.at.top];
             const int left = std::max(span.left, from);
             const int right = std::min(span.right, to);
             if (left >= right) continue;
@@ -261,15 +300,20 @@ void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
 }
 
 void Compositor::Gather(const Scene& scene) {
-    if (window_.ratio != 1.0) return;  // the painter path needs no list
+    // The painter path needs no list.
+    surfaceBits_ = nullptr;
+    if (window_.ratio != 1.0 || surface_.format() != QImage::Format_RGB32) return;
+    surfaceBits_ = reinterpret_cast<const std::uint32_t*>(surface_.constBits());
+    surfaceStride_ = static_cast<int>(surface_.bytesPerLine() / 4);
+    const QRect area = window_.area.intersected(surface_.rect());
+    surfaceRect_ = {area.x(), area.y(), area.x() + area.width(), area.y() + area.height()};
     const std::vector<Element>& controls = scene.FrontToBack();
     items_.resize(controls.size() + 1);
     auto item = items_.begin();
     for (auto it = controls.rbegin(); it != controls.rend(); ++it, ++item) {
-        const QRect r = ToQRect(it->rect);
         if (!it->IsImage()) {
             const QImage& image = LabelImage(*it);
-            *item = {r, Item::Kind::Copy, reinterpret_cast<const std::uint32_t*>(image.constBits()),
+            *item = {it->rect, Item::Kind::Copy, reinterpret_cast<const std::uint32_t*>(image.constBits()),
                      static_cast<int>(image.bytesPerLine() / 4)};
             continue;
         }
@@ -278,20 +322,13 @@ void Compositor::Gather(const Scene& scene) {
             *item = {};
             continue;
         }
-        *item = {QRect(r.topLeft(), sprite->image.size()),
-                 sprite->partlyTransparent ? Item::Kind::Blend : Item::Kind::Select,
-                 reinterpret_cast<const std::uint32_t*>(sprite->image.constBits()),
-                 static_cast<int>(sprite->image.bytesPerLine() / 4), sprite->rows.data()};
+        const PixelRect r = it->rect;
+        *item = {{r.left, r.top, r.left + sprite->width, r.top + sprite->height},
+                 sprite->partlyTransparent ? Item::Kind::Blend : Item::Kind::Select, sprite->bits,
+                 sprite->stride, sprite->rows.data()};
     }
     // The button in front of everything.
-    const QImage& face = window_.face;
-    if (!face.isNull() && face.devicePixelRatio() == 1.0) {
-        *item = {QRect(window_.faceAt.topLeft(), face.size()), Item::Kind::Blend,
-                 reinterpret_cast<const std::uint32_t*>(face.constBits()),
-                 static_cast<int>(face.bytesPerLine() / 4)};
-    } else {
-        *item = {};
-    }
+    *item = faceBits_ ? Item{faceAt_, Item::Kind::Blend, faceBits_, faceStride_} : Item{};
 }
 
 }  // namespace deskhunt::qt

@@ -51,6 +51,11 @@ struct PreparedPicture {
         int right = 0;  // one past the last pixel that shows
     };
     QImage image{};  // ARGB32 premultiplied; null: the picture draws nothing
+    // The image's pixels as composing reads them, noted once: a tick then
+    // calls nothing of QImage, whose code is rarely still in the caches
+    // after the sleep between ticks.
+    const std::uint32_t* bits = nullptr;
+    int width = 0, height = 0, stride = 0;  // pixels
     std::vector<Span> rows{};
     bool partlyTransparent = false;
     PixelRect box{};  // the part that is not fully transparent
@@ -101,7 +106,7 @@ public:
     void SetStorePicture(Picture picture, PreparedPicture pixels);
     void SetDesignPicture(Picture picture, PreparedPicture pixels);
     void SetLabelLook(LabelLook look);
-    void SetWindow(WindowLook look) { window_ = std::move(look); }
+    void SetWindow(WindowLook look);
     const WindowLook& Window() const { return window_; }
 
     // The pixels an image element shows; nullptr where it draws nothing.
@@ -111,6 +116,8 @@ public:
     // sink, then flushed; nothing while the window is not visible.
     void Send(const Scene& scene, const std::vector<PixelRect>& dirty, const QRegion& device,
               PixelSink& sink);
+    // What changed alone, as a tick sends it.
+    void Send(const Scene& scene, const std::vector<PixelRect>& dirty, PixelSink& sink);
     // One device rectangle of the whole window into `pixels`, rows packed.
     void ComposeRect(const Scene& scene, const QRect& device, std::uint32_t* pixels);
     // The surface and the windowless controls within `region` (logical),
@@ -123,13 +130,14 @@ private:
     // list and the pixels.
     struct Item {
         enum class Kind { Copy, Select, Blend };
-        QRect at{};  // device pixels
+        PixelRect at{};  // device pixels
         Kind kind = Kind::Copy;
         const std::uint32_t* bits = nullptr;  // nullptr: nothing to draw
         int stride = 0;                       // pixels
         const PreparedPicture::Span* rows = nullptr;  // sprites: the spans that show
     };
     void Gather(const Scene& scene);
+    void SendDirty(const std::vector<PixelRect>& dirty, PixelSink& sink);
     void ComposeStrip(const QRect& device, std::uint32_t* pixels);
     void SendRect(const QRect& device, PixelSink& sink);
     void DrawLabel(QPainter& painter, const Element& label) const;
@@ -149,6 +157,16 @@ private:
     };
     std::map<const form1::Control*, RenderedLabel> labels_{};
     std::vector<Item> items_{};
+    // Noted by Gather for the device-pixel path: the surface's pixels, or
+    // nullptr where strips are painted with QPainter.
+    const std::uint32_t* surfaceBits_ = nullptr;
+    int surfaceStride_ = 0;  // pixels
+    PixelRect surfaceRect_{};
+    // Command1's face as the device-pixel path draws it: its pixels, or
+    // nullptr where it has none at a ratio of 1.
+    const std::uint32_t* faceBits_ = nullptr;
+    int faceStride_ = 0;
+    PixelRect faceAt_{};
     // The scene being composed, while Send or ComposeRect runs.
     const Scene* scene_ = nullptr;
 };

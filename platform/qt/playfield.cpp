@@ -185,7 +185,7 @@ bool PlayfieldWindow::RunTicks(int due, bool onTickThread) {
         FlushChanges();
     } else if (layer_) {
         scene_.TakeDirtyRects(dirty_);
-        compositor_.Send(scene_, dirty_, QRegion(), *layer_);
+        compositor_.Send(scene_, dirty_, *layer_);
         // Sprites may have moved under a still pointer; the cursor is the
         // GUI thread's to change.
         if (pointer_ && !pointerAsked_ && scene_.PointerAt(pointer_->x(), pointer_->y()) != shownPointer_) {
