@@ -14,7 +14,9 @@ shift 5
 # CPU time in nanoseconds, summed over the process's threads: the scheduler's
 # own account (/proc/PID/task/*/schedstat), far finer than the 10 ms ticks of
 # /proc/PID/stat, which a program waking briefly 64 times a second needs.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
+# Printed with %.0f: mawk's %d stops at 2^31 ns, some 2 s of CPU, which the
+# X server passes early in a long run.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 
 startup=-
 if [ "$starts" -gt 0 ]; then

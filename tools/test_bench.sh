@@ -8,5 +8,10 @@ echo "$out"
 for row in deskhunt xpenguins xsnow floor; do
     grep -q "| 1920x1080 | $row " <<<"$out" || { echo "test_bench: no figures for $row"; exit 1; }
 done
+# Both draw at every tick, so the X server works for them.
+for row in deskhunt xpenguins; do
+    awk -v row="$row" -F'|' '$2 ~ /1920x1080/ && $3 ~ " " row " " { found = 1; ok = ($5 + 0 > 0) }
+        END { exit !(found && ok) }' <<<"$out" || { echo "test_bench: no X server figure for $row"; exit 1; }
+done
 grep -qE '^\| 1920x1080 \| +[0-9.]+ \|' <<<"$out" || { echo "test_bench: no tick figures"; exit 1; }
 grep -q BM_GameTick_median <<<"$out"
