@@ -20,7 +20,7 @@ fi
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target deskhunt desktop_window map_time core_bench tick_probe \
-    floor virtual_pointer >/dev/null
+    floor x11_floor virtual_pointer >/dev/null
 
 game="$build/platform/qt/deskhunt"
 work=$(mktemp -d /tmp/deskhunt-bench.XXXXXX)
@@ -50,6 +50,7 @@ for size in $sizes; do
             measure xpenguins 0 /usr/bin/xpenguins -n 20 -m 16 | sed \"s/^/\$round /\"
             measure xsnow 0 /usr/games/xsnow -hidemenu | sed \"s/^/\$round /\"
             measure floor 0 '$build/bench/floor' | sed \"s/^/\$round /\"
+            measure x11floor 0 '$build/bench/x11_floor' | sed \"s/^/\$round /\"
         done
     " | sed "s/^/$size /" >>"$results"
     # The playfield's own code with a record of its ticks and kills.

@@ -5,11 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(bench/run.sh --short)
 echo "$out"
-for row in deskhunt xpenguins xsnow floor; do
+for row in deskhunt xpenguins xsnow floor x11floor; do
     grep -q "| 1920x1080 | $row " <<<"$out" || { echo "test_bench: no figures for $row"; exit 1; }
 done
-# Both draw at every tick, so the X server works for them.
-for row in deskhunt xpenguins; do
+# These draw at every tick, so the X server works for them.
+for row in deskhunt xpenguins x11floor; do
     awk -v row="$row" -F'|' '$2 ~ /1920x1080/ && $3 ~ " " row " " { found = 1; ok = ($5 + 0 > 0) }
         END { exit !(found && ok) }' <<<"$out" || { echo "test_bench: no X server figure for $row"; exit 1; }
 done
