@@ -11,8 +11,9 @@
       cursors' opaque pixels alone.
   check.py aim TABLE.log TICKS
       From the last line of the probe's IconTable log: where a living icon's
-      middle will be TICKS ticks on if it does not turn, well inside the
-      screen and below the top row, as "X Y"; nothing if none will be.
+      middle will be TICKS ticks from now (the line's age counted in) if it
+      does not turn, well inside the screen and below the top row, as "X Y";
+      nothing if none will be.
   check.py differs A.png B.png X Y W H
       Exit code 0 when the rectangle differs between the two pictures.
   check.py plain SHOT.png
@@ -23,11 +24,15 @@
       shows.
 """
 import json
+import os
 import struct
 import sys
+import time
 
 import numpy as np
 from PIL import Image, ImageChops
+
+TICKS_PER_SECOND = 64
 
 
 def window():
@@ -141,6 +146,11 @@ def aim(log_path, ticks):
                 last = v
     if not last:
         return
+    # The icons have moved on since the line was written, by as many ticks
+    # as have passed: on a loaded machine this script alone may take longer
+    # to start than the ticks asked for.
+    age = max(0.0, time.time() - os.path.getmtime(log_path))
+    ticks += round(age * TICKS_PER_SECOND)
     w, h = int(last[1]), int(last[2])
     for i in range(20):
         x, y, dx, dy = (int(v) / 15 for v in last[3 + 4 * i:7 + 4 * i])
