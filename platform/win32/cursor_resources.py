@@ -42,8 +42,8 @@ def main(argv):
     folder = os.path.dirname(os.path.abspath(out))
     lines = ["// Written by cursor_resources.py; do not edit."]
     next_image = 1
-    for spec in argv[2:]:
-        name, rest = spec.split("=", 1)
+    for cursor in argv[2:]:
+        name, rest = cursor.split("=", 1)
         group_id, path = rest.split(":", 1)
         with open(path, "rb") as f:
             found = list(images(f.read()))
