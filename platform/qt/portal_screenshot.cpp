@@ -104,7 +104,7 @@ PortalPicture Answered(uint code, const QVariantMap& results) {
     QImage picture(file);
     // The picture was taken for the game alone; nothing of it stays behind.
     QFile::remove(file);
-    if (picture.isNull() || picture.width() == 0 || picture.height() == 0)
+    if (picture.isNull())
         return Problem(QStringLiteral("the screenshot portal's picture %1 could not be read").arg(file),
                        QString());
     return {picture, QString()};
