@@ -16,6 +16,7 @@ desktop_tool=$3
 source_dir=$4
 out=$5
 here=$source_dir/tests/desktops
+. "$source_dir/tests/support/ready.sh"
 scratch=${DESKHUNT_TEST_DIR:?run under with_display.sh}
 mkdir -p "$out"
 
@@ -131,11 +132,7 @@ case "$environment" in
 esac
 
 start desktop "$desktop_tool" "${desktop_flags[@]}" --pattern
-for _ in $(seq 100); do
-    grep -q ready "$out/desktop.log" 2>/dev/null && break
-    sleep 0.05
-done
-grep -q ready "$out/desktop.log" || { echo "FAIL: $environment: the desktop picture did not show"; exit 1; }
+wait_for_ready "$out/desktop.log" || { echo "FAIL: $environment: the desktop picture did not show"; exit 1; }
 
 settle=()
 [ -n "$panel_class" ] && settle=(--class "$panel_class")

@@ -24,6 +24,7 @@
 # and WAYLAND_POINTER_ACKS the file it acknowledges "sync" in (see
 # tests/support/virtual_pointer.c; tests/wayland/lib.sh has helpers).
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/ready.sh"
 size=1280x720
 background=
 pointer_tool=
@@ -142,11 +143,7 @@ inner() {
         "$pointer_tool" "$width" "$height" "$WAYLAND_POINTER" "$WAYLAND_POINTER_ACKS" \
             >"$base/pointer.out" 2>&1 &
         pids+=($!)
-        for _ in $(seq 100); do
-            grep -q ready "$base/pointer.out" 2>/dev/null && break
-            sleep 0.05
-        done
-        if ! grep -q ready "$base/pointer.out"; then
+        if ! wait_for_ready "$base/pointer.out"; then
             echo "wayland_session: the virtual pointer did not start" >&4
             cat "$base/pointer.out" >&4
             fail=yes
@@ -155,13 +152,13 @@ inner() {
     local status=1
     if [ -z "$fail" ]; then
         export DESKHUNT_TEST_DIR=$base/work
-        export -fn inner
+        export -fn inner wait_for_ready
         "$@" >&3 2>&4
         status=$?
     fi
     return $status
 }
-export -f inner
+export -f inner wait_for_ready
 export config base size width height pointer_tool
 # The bus and the services it starts talk a lot: into a log, not into the
 # output of CMD, which keeps the caller's.

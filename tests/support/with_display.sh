@@ -11,6 +11,7 @@
 # one sink "t" (record it with: parec -d t.monitor --file-format=wav out.wav),
 # and DESKHUNT_TEST_DIR a scratch directory that is removed afterwards.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/ready.sh"
 screen=1280x720x24
 wm=
 dpi=96
@@ -94,11 +95,7 @@ if [ -n "$desktop" ]; then
     fi
     "$desktop_tool" "$desktop" >"$scratch/desktop.out" 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do
-        grep -q ready "$scratch/desktop.out" 2>/dev/null && break
-        sleep 0.05
-    done
-    if ! grep -q ready "$scratch/desktop.out"; then
+    if ! wait_for_ready "$scratch/desktop.out"; then
         echo "with_display: the desktop picture did not show" >&2
         cat "$scratch/desktop.out" >&2
         exit 1
