@@ -10,6 +10,7 @@
 import sys
 import wave
 
+import numpy as np
 from PIL import Image
 
 
@@ -24,27 +25,28 @@ def same(desktop_path, shot_path):
     return equal / n
 
 
-def find(picture_path, shot_path):
-    """Counts the places where every opaque pixel of the picture shows."""
-    picture = Image.open(picture_path).convert("RGBA")
-    shot = Image.open(shot_path).convert("RGB")
-    pw, ph = picture.size
-    sw, sh = shot.size
-    opaque = [(x, y, picture.getpixel((x, y))[:3])
-              for y in range(ph) for x in range(pw) if picture.getpixel((x, y))[3] == 255]
-    if not opaque:
+def find(picture_path, shot_paths):
+    """The most places in any one shot where every opaque pixel of the picture shows."""
+    picture = np.asarray(Image.open(picture_path).convert("RGBA"))
+    ys, xs = np.nonzero(picture[:, :, 3] == 255)
+    if len(xs) == 0:
         return 0
-    pixels = shot.load()
-    x0, y0, c0 = opaque[len(opaque) // 2]
-    found = 0
-    for y in range(y0, sh - ph + y0 + 1):
-        for x in range(x0, sw - pw + x0 + 1):
-            if pixels[x, y] != c0:
-                continue
-            left, top = x - x0, y - y0
-            if all(pixels[left + px, top + py] == c for px, py, c in opaque):
+    colours = picture[ys, xs, :3]
+    anchor = len(xs) // 2
+    most = 0
+    for path in shot_paths:
+        shot = np.asarray(Image.open(path).convert("RGB"))
+        h, w = shot.shape[:2]
+        # Places where the anchor pixel's colour shows, then every pixel.
+        cy, cx = np.nonzero(np.all(shot == colours[anchor], axis=-1))
+        top, left = cy - ys[anchor], cx - xs[anchor]
+        fits = (top >= 0) & (left >= 0) & (top + picture.shape[0] <= h) & (left + picture.shape[1] <= w)
+        found = 0
+        for t, l in zip(top[fits], left[fits]):
+            if np.array_equal(shot[t + ys, l + xs], colours):
                 found += 1
-    return found
+        most = max(most, found)
+    return most
 
 
 def peak(path):
@@ -73,8 +75,7 @@ def main():
     if command == "same":
         print(f"{same(sys.argv[2], sys.argv[3]):.4f}")
     elif command == "find":
-        # With several screenshots: the most places in any one of them.
-        print(max(find(sys.argv[2], shot) for shot in sys.argv[3:]))
+        print(find(sys.argv[2], sys.argv[3:]))
     elif command == "peak":
         print(f"{peak(sys.argv[2]):.4f}")
     else:

@@ -32,6 +32,10 @@ import time
 import numpy as np
 from PIL import Image, ImageChops
 
+# The X11 end-to-end test's checks, where they are the same.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from screen_check import find  # noqa: E402
+
 TICKS_PER_SECOND = 64
 
 
@@ -112,29 +116,6 @@ def differs(a_path, b_path, x, y, w, h):
     a = Image.open(a_path).convert("RGB").crop((x, y, x + w, y + h))
     b = Image.open(b_path).convert("RGB").crop((x, y, x + w, y + h))
     return 0 if ImageChops.difference(a, b).getbbox() else 1
-
-
-def find(picture_path, shot_paths):
-    picture = np.asarray(Image.open(picture_path).convert("RGBA"))
-    ys, xs = np.nonzero(picture[:, :, 3] == 255)
-    if len(xs) == 0:
-        return 0
-    colours = picture[ys, xs, :3]
-    anchor = len(xs) // 2
-    most = 0
-    for path in shot_paths:
-        shot = np.asarray(Image.open(path).convert("RGB"))
-        h, w = shot.shape[:2]
-        # Places where the anchor pixel's colour shows, then every pixel.
-        cy, cx = np.nonzero(np.all(shot == colours[anchor], axis=-1))
-        top, left = cy - ys[anchor], cx - xs[anchor]
-        fits = (top >= 0) & (left >= 0) & (top + picture.shape[0] <= h) & (left + picture.shape[1] <= w)
-        found = 0
-        for t, l in zip(top[fits], left[fits]):
-            if np.array_equal(shot[t + ys, l + xs], colours):
-                found += 1
-        most = max(most, found)
-    return most
 
 
 def aim(log_path, ticks):

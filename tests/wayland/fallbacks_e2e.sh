@@ -62,13 +62,7 @@ for row in "${cases[@]}"; do
     awk -v s="$plain" 'BEGIN { exit !(s >= 0.85) }' &&
         pass "$what: the button face behind the sprites ($plain of the output one colour)" ||
         fail "$what: no plain face behind the sprites: only $plain of the output one colour"
-    rm -rf shots
-    screenshots shots &
-    watcher=$!
-    sweep "$w" "$h" 1
-    sleep 0.3
-    touch shots/stop
-    wait "$watcher"
+    sweep_watched "$w" "$h" 1
     dead=$("$check" find "$source_dir/assets/icon00.gif" shots/*.png)
     [ "$dead" -ge 1 ] && pass "$what: the game plays: up to $dead dead icons in one screenshot" ||
         fail "$what: no dead icon in any of $(ls shots | wc -l) screenshots during the sweep"

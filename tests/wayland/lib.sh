@@ -90,3 +90,16 @@ sweep() {
     done
     pointer "${moves[@]}"
 }
+
+# sweep_watched W H SECONDS: the sweep, with screenshots taken all through it
+# into shots/ (emptied first), as a dead icon may fall off the output before
+# the sweep ends.
+sweep_watched() {
+    rm -rf shots
+    screenshots shots &
+    local watcher=$!
+    sweep "$1" "$2" "$3"
+    sleep 0.3
+    touch shots/stop
+    wait "$watcher"
+}

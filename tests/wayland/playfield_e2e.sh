@@ -68,13 +68,7 @@ label=$(shape_at 400 20 start.png)
 button=$(shape_at 60 20 start.png)
 [ "$button" = none ] && pass "$what: another pointer over the button" || fail "$what: over Command1: $button"
 
-# The sweep, with screenshots alongside.
-screenshots shots &
-watcher=$!
-sweep "$w" "$h" 2
-sleep 0.3
-touch shots/stop
-wait "$watcher"
+sweep_watched "$w" "$h" 2
 dead=$("$check" find "$source_dir/assets/icon00.gif" shots/*.png)
 [ "$dead" -ge 1 ] && pass "$what: the sweep kills: up to $dead dead icons in one screenshot" ||
     fail "$what: no dead icon in any of $(ls shots | wc -l) screenshots during the sweep"
