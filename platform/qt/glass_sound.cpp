@@ -14,7 +14,6 @@ namespace deskhunt::qt {
 
 GlassSound::GlassSound(std::function<void()> fallback, QObject* parent)
     : QObject(parent), fallback_(std::move(fallback)) {
-    reader_.setMaxThreadCount(1);
     stuck_.setSingleShot(true);
     connect(&stuck_, &QTimer::timeout, this, &GlassSound::Finish);
     ending_.setSingleShot(true);
@@ -25,7 +24,7 @@ GlassSound::GlassSound(std::function<void()> fallback, QObject* parent)
 GlassSound::~GlassSound() {
     // A read in flight ends by itself (it never waits on the file); its
     // result, posted to this object, is dropped with it.
-    reader_.waitForDone();
+    if (reader_.joinable()) reader_.join();
     if (sink_) sink_->stop();
 }
 
@@ -33,7 +32,10 @@ void GlassSound::Play(const std::string& path) {
     if (busy_) return;
     busy_ = true;
     ++accepted_;
-    reader_.start([this, path] {
+    // The last read has posted its result, which has run (busy_ was
+    // cleared there): its thread is done or about to be.
+    if (reader_.joinable()) reader_.join();
+    reader_ = std::thread([this, path] {
         std::optional<Decoded> decoded;
         std::vector<std::uint8_t> bytes;
         if (ReadSoundFile(path, kMaxSoundFileBytes, bytes) == SoundFileStatus::Read) {

@@ -9,13 +9,13 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/wave.h"
 
@@ -65,7 +65,10 @@ private:
     void Finish();
 
     std::function<void()> fallback_{};
-    QThreadPool reader_{};
+    // Reads and decodes the file off the user-interface thread, one sound
+    // at a time. A thread of its own rather than a pool's: its start and
+    // its join order it with this thread where a sanitizer can see it.
+    std::thread reader_{};
     bool busy_ = false;
     int accepted_ = 0;
     int started_ = 0;
