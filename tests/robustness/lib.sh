@@ -76,5 +76,17 @@ escape_ends() {
     [ "$status" = 0 ] && pass "$what: exit code 0" || fail "$what: exit code $status"
 }
 
+# record FILE: records the null sink into FILE as $recorder, from the moment
+# parec delivers samples (it takes a moment; a sound before then would go
+# unrecorded). A short latency, so that what plays reaches the file soon.
+record() {
+    parec --latency-msec=20 -d t.monitor --file-format=wav "$1" &
+    recorder=$!
+    for _ in $(seq 100); do
+        [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -gt 44 ] && break
+        sleep 0.05
+    done
+}
+
 # rss_kb PID: resident memory now.
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null; }

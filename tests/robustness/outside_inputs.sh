@@ -141,12 +141,7 @@ for kind in huge long; do
     watcher=$!
     wait_for_ready bells.out || fail "$what: the bell watcher did not start"
     rm -f sound.wav
-    parec --latency-msec=20 -d t.monitor --file-format=wav sound.wav &
-    recorder=$!
-    for _ in $(seq 100); do
-        [ "$(stat -c %s sound.wav 2>/dev/null || echo 0)" -gt 44 ] && break
-        sleep 0.05
-    done
+    record sound.wav
     "$deskhunt" >"sound-$kind.out" 2>"sound-$kind.err" &
     game=$!
     wait_for_playfield "$game" 30 || fail "$what: the playfield never showed"
