@@ -23,20 +23,20 @@ cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUI
     >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; echo "test_fuzz: configure failed"; exit 1; }
 cmake --build "$build" -j"$jobs" || { echo "test_fuzz: the build failed"; exit 1; }
 
-# name | target | corpus | largest input
+# name | target | corpus | largest input | libFuzzer's other options
 targets=(
-    "wave|fuzz_wave|wave|16384"
-    "picture|fuzz_portal_picture|picture|16384"
+    "wave|fuzz_wave|wave|16384|"
+    "picture|fuzz_portal_picture|picture|16384|-dict=$root/tests/fuzz/png.dict"
 )
 pids=()
 for row in "${targets[@]}"; do
-    IFS='|' read -r name target corpus max_len <<<"$row"
+    IFS='|' read -r name target corpus max_len options <<<"$row"
     mkdir -p "$scratch/$name/corpus" "$scratch/$name/findings"
     cp "$root/tests/fuzz/corpus/$corpus"/* "$scratch/$name/corpus/"
     # Leaks inside Qt's uninstrumented libraries are not ours.
     LSAN_OPTIONS="suppressions=$root/tests/qt/lsan.supp:print_suppressions=0" \
         "$build/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -malloc_limit_mb=256 \
-        -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$scratch/$name/findings/" \
+        -max_len="$max_len" $options -print_final_stats=1 -artifact_prefix="$scratch/$name/findings/" \
         "$scratch/$name/corpus" >"$scratch/$name.log" 2>&1 &
     pids+=($!)
 done
