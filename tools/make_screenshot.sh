@@ -7,13 +7,21 @@
 # the pointer drawn in; the frame kept shows the score, a dead icon falling,
 # a burst if it can, and the most wandering icons (tools/screenshot.py).
 #
-#   tools/make_screenshot.sh [OUT.png]
+#   tools/make_screenshot.sh [--build DIR] [OUT.png]
+#
+# --build takes the game and the desktop tool from a build folder that has
+# the tests configured (./test.sh's build); else build-screenshot is made.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" != --inside ]; then
-    out=$(realpath -m "${1:-$root/docs/screenshot.png}")
     build=$root/build-screenshot
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+    if [ "${1:-}" = --build ]; then
+        build=$(realpath "$2")
+        shift 2
+    else
+        cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+    fi
+    out=$(realpath -m "${1:-$root/docs/screenshot.png}")
     cmake --build "$build" -j8 --target deskhunt desktop_window >/dev/null
     work=$(mktemp -d /tmp/deskhunt-screenshot.XXXXXX)
     trap 'rm -rf "$work"' EXIT

@@ -20,7 +20,10 @@ shown=$(awk -v from="$line" 'NR >= from && NR < from + 5' "$root/README.md" | tr
 file "$root/docs/screenshot.png" | grep -q 'PNG image data, 1280 x 720' &&
     pass "docs/screenshot.png is a PNG of 1280 x 720" || fail "docs/screenshot.png: $(file "$root/docs/screenshot.png")"
 
-if "$root/tools/make_screenshot.sh" "$scratch/screenshot.png"; then
+# ./test.sh has built the game and the desktop tool in build/ already.
+build=()
+[ -x "$root/build/tests/desktop_window" ] && build=(--build "$root/build")
+if "$root/tools/make_screenshot.sh" "${build[@]}" "$scratch/screenshot.png"; then
     file "$scratch/screenshot.png" | grep -q 'PNG image data, 1280 x 720' &&
         pass "make_screenshot.sh made a screenshot of the game in play" ||
         fail "make_screenshot.sh wrote no PNG of 1280 x 720"
