@@ -17,12 +17,12 @@ failed=()
 build_and_test() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON "$@" &&
         cmake --build "$dir" -j"$jobs" &&
         ctest --test-dir "$dir" --output-on-failure --timeout 600 -j"$(( (jobs + 1) / 2 ))"
 }
 
-tools/install_packages.sh || { echo "test.sh: could not install the packages"; exit 1; }
+tools/install_packages.sh --tests || { echo "test.sh: could not install the packages"; exit 1; }
 
 start=$SECONDS
 echo "=== build and test"

@@ -16,7 +16,7 @@ if [ "${1:-}" = "--short" ]; then
     settle=1 seconds=2 starts=1 kills=2 rounds=1 sizes="1920x1080"
 fi
 
-"$root/tools/install_packages.sh" xpenguins xsnow linux-perf >/dev/null
+"$root/tools/install_packages.sh" --tests xpenguins xsnow linux-perf >/dev/null
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target deskhunt desktop_window map_time core_bench tick_probe \

@@ -1,7 +1,7 @@
 // The real playfield, built for measuring: the game exactly as deskhunt runs
 // it, plus a record of when each tick ran and of how long a kill takes to
-// reach the screen. deskhunt itself reads no command line; only the bench
-// runs this.
+// reach the screen. deskhunt itself takes no argument but --help and
+// --version; only the bench runs this.
 //
 //   tick_probe SETTLE_S MEASURE_S KILLS OUT_FILE
 //

@@ -1,9 +1,18 @@
 #!/bin/bash
-# Installs whatever Debian package of tools/packages.txt is missing, through
-# sudo when not root. Extra package names may be given as arguments.
+# Installs whatever Debian package is missing, through sudo when not root:
+# those of tools/packages-run.txt (building and running the game), and with
+# --tests also those of tools/packages.txt (what the tests add). Extra
+# package names may be given as arguments.
+#
+#   tools/install_packages.sh [--tests] [PACKAGE...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-wanted=$(grep -v '^\s*#' "$here/packages.txt" | awk 'NF {print $1}')
+lists=("$here/packages-run.txt")
+if [ "${1:-}" = --tests ]; then
+    lists+=("$here/packages.txt")
+    shift
+fi
+wanted=$(grep -hv '^\s*#' "${lists[@]}" | awk 'NF {print $1}')
 wanted="$wanted $*"
 missing=()
 for pkg in $wanted; do

@@ -14,8 +14,8 @@ game=$build/platform/qt/deskhunt
 probe=$build/tests/robustness/deskhunt_probe
 pointer=$build/tests/wayland/virtual_pointer
 if [ ! -x "$game" ] || [ ! -x "$probe" ] || [ ! -x "$pointer" ]; then
-    "$root/tools/install_packages.sh" || exit 1
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+    "$root/tools/install_packages.sh" --tests || exit 1
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null &&
         cmake --build "$build" -j6 --target deskhunt deskhunt_probe virtual_pointer >/dev/null || exit 1
 fi
 

@@ -1,6 +1,6 @@
 // The game as deskhunt runs it: Qt (given only the program's name, since
-// the game reads no command line), the platform, the game logic and the
-// event wiring between them. Main is left to the caller.
+// main() has answered the command line already), the platform, the game
+// logic and the event wiring between them. Main is left to the caller.
 #pragma once
 
 #include <QApplication>

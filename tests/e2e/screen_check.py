@@ -25,28 +25,28 @@ def same(desktop_path, shot_path):
     return equal / n
 
 
-def find(picture_path, shot_paths):
-    """The most places in any one shot where every opaque pixel of the picture shows."""
+def places(picture_path, shot):
+    """The top left corners (x, y) in the RGB array shot where every opaque
+    pixel of the picture shows."""
     picture = np.asarray(Image.open(picture_path).convert("RGBA"))
     ys, xs = np.nonzero(picture[:, :, 3] == 255)
     if len(xs) == 0:
-        return 0
+        return []
     colours = picture[ys, xs, :3]
     anchor = len(xs) // 2
-    most = 0
-    for path in shot_paths:
-        shot = np.asarray(Image.open(path).convert("RGB"))
-        h, w = shot.shape[:2]
-        # Places where the anchor pixel's colour shows, then every pixel.
-        cy, cx = np.nonzero(np.all(shot == colours[anchor], axis=-1))
-        top, left = cy - ys[anchor], cx - xs[anchor]
-        fits = (top >= 0) & (left >= 0) & (top + picture.shape[0] <= h) & (left + picture.shape[1] <= w)
-        found = 0
-        for t, l in zip(top[fits], left[fits]):
-            if np.array_equal(shot[t + ys, l + xs], colours):
-                found += 1
-        most = max(most, found)
-    return most
+    h, w = shot.shape[:2]
+    # Places where the anchor pixel's colour shows, then every pixel.
+    cy, cx = np.nonzero(np.all(shot == colours[anchor], axis=-1))
+    top, left = cy - ys[anchor], cx - xs[anchor]
+    fits = (top >= 0) & (left >= 0) & (top + picture.shape[0] <= h) & (left + picture.shape[1] <= w)
+    return [(int(l), int(t)) for t, l in zip(top[fits], left[fits])
+            if np.array_equal(shot[t + ys, l + xs], colours)]
+
+
+def find(picture_path, shot_paths):
+    """The most places in any one shot where every opaque pixel of the picture shows."""
+    return max((len(places(picture_path, np.asarray(Image.open(path).convert("RGB"))))
+                for path in shot_paths), default=0)
 
 
 def peak(path):

@@ -5,7 +5,7 @@
 // The line is written by the thread that ran the tick, under the
 // playfield's lock, so its rows are whole, and a gap between two lines is
 // a gap between ticks. Only the tests build and run this; deskhunt itself
-// reads no command line.
+// takes no argument but --help and --version.
 #include <QApplication>
 
 #include <chrono>
