@@ -18,11 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh name for a scratch folder, so parallel runs do not meet.
-std::string UniqueName(const char* stem) {
-    return std::string(stem) + std::to_string(std::random_device{}());
-}
-
 void Put16(Bytes& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v));
     b.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -346,6 +341,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
+// A fresh name for a scratch folder, so parallel runs do not meet.
+std::string UniqueName(const char* stem) {
+    return std::string(stem) + std::to_string(std::random_device{}());
+}
+
 // Files written by sox in other encodings decode to what sox itself
 // decodes them to, sample for sample (ADPCM within rounding).
 struct SoxCase {
