@@ -1,5 +1,7 @@
-# Helpers for the end-to-end tests in the headless Wayland session
-# (tests/support/wayland_session.sh). Source it, then call enter_session.
+# Helpers for the end-to-end tests in the headless Wayland sessions
+# (tests/support/wayland_session.sh, gnome_session.sh, kde_session.sh).
+# Source it, then call enter_session. `shot` and `key` are sway's; a test in
+# another session defines its own after sourcing this.
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -41,6 +43,9 @@ wait_for_playfield() {
     return 1
 }
 
+# A screenshot of the output into FILE.png.
+shot() { grim "$1"; }
+
 # A key as the compositor's virtual keyboard types it: wtype's keyboard is
 # new to the seat each time, and a key sent at once is lost.
 key() { wtype -s 300 -k "$1"; }
@@ -69,7 +74,7 @@ screenshots() {
     local dir=$1 n=0
     mkdir -p "$dir"
     while [ ! -e "$dir/stop" ]; do
-        grim "$dir/$n.png"
+        shot "$dir/$n.png"
         n=$((n + 1))
     done
 }
