@@ -5,16 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef _WIN32
-#include <filesystem>
-#include <fstream>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace deskhunt {
 namespace {
 
@@ -335,54 +325,5 @@ std::vector<std::uint8_t> EncodeWave(const PcmSound& sound) {
     for (std::int16_t s : sound.samples) u16(static_cast<std::uint16_t>(s));
     return out;
 }
-
-#ifdef _WIN32
-
-SoundFileStatus ReadSoundFile(const std::string& path, std::size_t maxBytes,
-                              std::vector<std::uint8_t>& out) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) return SoundFileStatus::Missing;
-    if (!std::filesystem::is_regular_file(status)) return SoundFileStatus::NotAFile;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return SoundFileStatus::Unreadable;
-    out.resize(maxBytes);
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(maxBytes));
-    out.resize(static_cast<std::size_t>(in.gcount()));
-    return SoundFileStatus::Read;
-}
-
-#else
-
-SoundFileStatus ReadSoundFile(const std::string& path, std::size_t maxBytes,
-                              std::vector<std::uint8_t>& out) {
-    out.clear();
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return errno == EACCES ? SoundFileStatus::Unreadable : SoundFileStatus::Missing;
-    if (!S_ISREG(info.st_mode)) return SoundFileStatus::NotAFile;
-    // O_NONBLOCK: should the path turn into a pipe after the check, the open
-    // still does not wait for a writer, nor the reads for data.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == EACCES ? SoundFileStatus::Unreadable : SoundFileStatus::Missing;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return SoundFileStatus::NotAFile;
-    }
-    const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
-    out.resize(std::min(size, maxBytes));
-    std::size_t got = 0;
-    while (got < out.size()) {
-        const ssize_t n = read(fd, out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // shortened meanwhile, or unreadable: keep what came
-        got += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    out.resize(got);
-    return SoundFileStatus::Read;
-}
-
-#endif
 
 }  // namespace deskhunt

@@ -1,6 +1,6 @@
-// Reading and decoding the glass sound's wave file, with no toolkit. Nothing
-// here trusts the file: any bytes give either a sound or nothing, and the
-// file is never waited on.
+// Decoding the glass sound's wave file, with no toolkit. Nothing here trusts
+// the file: any bytes give either a sound or nothing. (The file is read with
+// platform/regular_file.h.)
 #ifndef DESKHUNT_PLATFORM_WAVE_H
 #define DESKHUNT_PLATFORM_WAVE_H
 
@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace deskhunt {
@@ -29,19 +28,6 @@ struct PcmSound {
 // claims more bytes than the file holds is cut to what it holds. Anything
 // else, or a sound with no samples, gives nothing.
 std::optional<PcmSound> DecodeWave(std::span<const std::uint8_t> bytes);
-
-enum class SoundFileStatus {
-    Read,      // the bytes are in out (at most maxBytes of them)
-    Missing,   // no such file, or a path that cannot be followed
-    NotAFile,  // a directory, a pipe, a device, ...
-    Unreadable,
-};
-
-// Reads at most maxBytes from the start of a regular file. It never blocks
-// on the file: a named pipe or device is refused before it is opened for
-// reading, and the open itself does not wait for a writer.
-SoundFileStatus ReadSoundFile(const std::string& path, std::size_t maxBytes,
-                              std::vector<std::uint8_t>& out);
 
 // A canonical 44-byte-header 16-bit PCM wave file of the sound.
 std::vector<std::uint8_t> EncodeWave(const PcmSound& sound);

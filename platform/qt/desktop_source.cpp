@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/qt/portal_picture.h"
 #include "platform/qt/portal_screenshot.h"
 
 namespace deskhunt::qt {
@@ -32,11 +33,12 @@ QImage PortalDesktop(const QScreen& screen, QSize device) {
     // session bus connection until the event loop first runs, which is
     // after the copy.
     const QString name = QStringLiteral("deskhunt-screenshot");
-    PortalPicture got =
-        RequestPortalScreenshot(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name));
+    const QRect layout = screen.virtualGeometry();
+    PortalPicture got = RequestPortalScreenshot(
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, name),
+        PortalPictureSize(layout, screen.geometry(), device));
     QDBusConnection::disconnectFromBus(name);
-    if (got.problem.isEmpty())
-        got = CropToScreen(got.picture, screen.virtualGeometry(), screen.geometry(), device);
+    if (got.problem.isEmpty()) got = CropToScreen(got.picture, layout, screen.geometry(), device);
     if (!got.problem.isEmpty()) {
         std::fprintf(stderr, "deskhunt: no desktop copy: %s\n", qUtf8Printable(got.problem));
         return QImage();

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace deskhunt::qt {
 
 GlassSound::GlassSound(std::function<void()> fallback, QObject* parent)
@@ -38,7 +40,7 @@ void GlassSound::Play(const std::string& path) {
     reader_ = std::thread([this, path] {
         std::optional<Decoded> decoded;
         std::vector<std::uint8_t> bytes;
-        if (ReadSoundFile(path, kMaxSoundFileBytes, bytes) == SoundFileStatus::Read) {
+        if (ReadRegularFile(path, kMaxSoundFileBytes, bytes) == FileStatus::Read) {
             if (std::optional<PcmSound> sound = DecodeWave(bytes)) {
                 // Copied here, not on the user-interface thread: a long
                 // sound is megabytes.

@@ -1,22 +1,27 @@
 // Runs on the caller's thread and on one short-lived worker thread: the
 // worker does the whole D-Bus exchange and owns everything it creates; the
-// caller waits for it and then reads its result.
+// caller waits for its result under the hand-over's lock, until the
+// deadline at most, and then the hand-over is all the two still share.
 #include "platform/qt/portal_screenshot.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QEventLoop>
-#include <QFile>
+#include <QImageReader>
+#include <QList>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QTimer>
-#include <QUrl>
 #include <QVariantMap>
 
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#include "platform/qt/portal_picture.h"
 
 namespace deskhunt::qt {
 namespace {
@@ -34,22 +39,77 @@ const QString kInstallHint = QStringLiteral(
 const QString kAllowHint = QStringLiteral(
     "allow Deskhunt to take screenshots in the desktop's privacy settings (on GNOME: Settings, Apps)");
 
-// Receives the Request's Response on the worker thread.
+// How far the exchange has come, for the caller that stops waiting.
+enum class Stage { Calling, Answering, Reading };
+
+// Between the caller and the worker; the caller may be gone by the time
+// the result comes, so the worker holds it too.
+struct Handover {
+    std::mutex mutex{};
+    std::condition_variable done{};
+    Stage stage = Stage::Calling;
+    QString ignored{};  // a sender whose answer did not count
+    std::optional<PortalPicture> result{};
+};
+
+// A few answers kept from before the portal's reply named its sender.
+constexpr qsizetype kMaxEarlyAnswers = 8;
+
+// Receives the Request's Response on the worker thread. The request's path
+// is known to anyone on the bus, so anyone may send one: only the answer
+// from the sender that replied to the call is taken.
 class ResponseWaiter : public QObject {
     Q_OBJECT
 
 public:
-    std::optional<uint> code{};
-    QVariantMap results{};
+    struct Answer {
+        QString sender{};
+        uint code = 0;
+        QVariantMap results{};
+    };
+    explicit ResponseWaiter(Handover& handover) : handover_(handover) {}
+
+    std::optional<Answer> taken{};
     QEventLoop loop{};
 
-public slots:
-    void Response(uint answer, const QVariantMap& answerResults) {
-        if (code) return;
-        code = answer;
-        results = answerResults;
-        loop.quit();
+    // The portal's unique name, from its reply; an answer that came before
+    // from that sender is taken now.
+    void Expect(const QString& portal) {
+        portal_ = portal;
+        for (const Answer& answer : early_) {
+            if (answer.sender == portal_) {
+                taken = answer;
+                break;
+            }
+            Ignore(answer.sender);
+        }
+        early_.clear();
     }
+
+public slots:
+    void Response(uint code, const QVariantMap& results, const QDBusMessage& message) {
+        if (taken) return;
+        const Answer answer{message.service(), code, results};
+        if (portal_.isEmpty()) {
+            if (early_.size() < kMaxEarlyAnswers) early_.append(answer);
+        } else if (answer.sender == portal_) {
+            taken = answer;
+            loop.quit();
+        } else {
+            Ignore(answer.sender);
+        }
+    }
+
+private:
+    // Told at once: the caller may stop waiting at any moment.
+    void Ignore(const QString& sender) {
+        const std::lock_guard lock(handover_.mutex);
+        handover_.ignored = sender;
+    }
+
+    Handover& handover_;
+    QString portal_{};
+    QList<Answer> early_{};
 };
 
 QString SenderPathPart(const QString& uniqueName) {
@@ -59,8 +119,8 @@ QString SenderPathPart(const QString& uniqueName) {
 }
 
 bool Subscribe(QDBusConnection& bus, const QString& path, ResponseWaiter& waiter, bool on) {
-    // Any sender: the answer comes from the portal's unique name.
-    const char* slot = SLOT(Response(uint, QVariantMap));
+    // Any sender: the portal's unique name may not be known yet.
+    const char* slot = SLOT(Response(uint, QVariantMap, QDBusMessage));
     return on ? bus.connect(QString(), path, kRequest, QStringLiteral("Response"), &waiter, slot)
               : bus.disconnect(QString(), path, kRequest, QStringLiteral("Response"), &waiter, slot);
 }
@@ -69,7 +129,7 @@ PortalPicture Problem(const QString& why, const QString& hint) {
     return {QImage(), hint.isEmpty() ? why : why + QStringLiteral("; ") + hint};
 }
 
-PortalPicture CallError(const QDBusError& error, PortalTimeouts timeouts) {
+PortalPicture CallError(const QDBusError& error) {
     switch (error.type()) {
         case QDBusError::ServiceUnknown:
             return Problem(QStringLiteral("no desktop portal on the session bus"), kInstallHint);
@@ -78,12 +138,6 @@ PortalPicture CallError(const QDBusError& error, PortalTimeouts timeouts) {
         case QDBusError::UnknownObject:
             return Problem(QStringLiteral("the desktop portal offers no Screenshot for this desktop"),
                            kInstallHint);
-        case QDBusError::NoReply:
-        case QDBusError::Timeout:
-        case QDBusError::TimedOut:
-            return Problem(QStringLiteral("the desktop portal did not reply within %1 ms")
-                               .arg(timeouts.call.count()),
-                           QStringLiteral("check that xdg-desktop-portal runs"));
         case QDBusError::AccessDenied:
             return Problem(QStringLiteral("the desktop portal refused the screenshot"), kAllowHint);
         default:
@@ -93,29 +147,52 @@ PortalPicture CallError(const QDBusError& error, PortalTimeouts timeouts) {
     }
 }
 
-PortalPicture Answered(uint code, const QVariantMap& results) {
+PortalPicture Answered(uint code, const QVariantMap& results, QSize largest, Handover& handover) {
     if (code == 1) return Problem(QStringLiteral("the screenshot was refused or cancelled"), kAllowHint);
     if (code != 0) return Problem(QStringLiteral("the screenshot portal answered that it failed"), kAllowHint);
-    const QUrl uri(results.value(QStringLiteral("uri")).toString());
-    if (!uri.isLocalFile())
-        return Problem(QStringLiteral("the screenshot portal gave no file (\"%1\")").arg(uri.toString()),
-                       QString());
-    const QString file = uri.toLocalFile();
-    QImage picture(file);
-    // The picture was taken for the game alone; nothing of it stays behind.
-    QFile::remove(file);
-    if (picture.isNull())
-        return Problem(QStringLiteral("the screenshot portal's picture %1 could not be read").arg(file),
-                       QString());
-    return {picture, QString()};
+    {
+        const std::lock_guard lock(handover.mutex);
+        handover.stage = Stage::Reading;
+    }
+    return PictureFromAnswerUri(results.value(QStringLiteral("uri")).toString(), largest);
 }
 
-// The whole exchange, on the worker thread.
-PortalPicture Exchange(QDBusConnection bus, PortalTimeouts timeouts) {
+PortalPicture Unanswered(std::chrono::milliseconds deadline, const QString& ignored) {
+    QString why = QStringLiteral("the screenshot portal did not answer within %1 s")
+                      .arg(std::chrono::duration<double>(deadline).count());
+    if (!ignored.isEmpty())
+        why += QStringLiteral(" (an answer from %1, which is not the portal, was ignored)").arg(ignored);
+    return Problem(why, kAllowHint);
+}
+
+PortalPicture NoReply(std::chrono::milliseconds waited) {
+    return Problem(QStringLiteral("the desktop portal did not reply within %1 ms").arg(waited.count()),
+                   QStringLiteral("check that xdg-desktop-portal runs"));
+}
+
+// What the caller says when the deadline has passed before the worker's result.
+PortalPicture Late(const Handover& handover, PortalTimeouts timeouts) {
+    switch (handover.stage) {
+        case Stage::Calling: return NoReply(timeouts.deadline);
+        case Stage::Answering: return Unanswered(timeouts.deadline, handover.ignored);
+        case Stage::Reading: break;
+    }
+    return Problem(QStringLiteral("the screenshot portal's picture was not read within %1 s")
+                       .arg(std::chrono::duration<double>(timeouts.deadline).count()),
+                   QString());
+}
+
+// The whole exchange, on the worker thread, until `deadline`.
+PortalPicture Exchange(QDBusConnection bus, QSize largest, PortalTimeouts timeouts,
+                       std::chrono::steady_clock::time_point deadline, Handover& handover) {
+    const auto remaining = [deadline] {
+        return std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                        std::chrono::milliseconds(1));
+    };
     const QString token = QStringLiteral("deskhunt%1").arg(QRandomGenerator::global()->generate());
     const QString predicted = kPortalPath + QStringLiteral("/request/") +
                               SenderPathPart(bus.baseService()) + u'/' + token;
-    ResponseWaiter waiter;
+    ResponseWaiter waiter(handover);
     // Before the call, so that an answer that comes at once is not missed.
     Subscribe(bus, predicted, waiter, true);
 
@@ -123,13 +200,20 @@ PortalPicture Exchange(QDBusConnection bus, PortalTimeouts timeouts) {
                                                        QStringLiteral("Screenshot"));
     call << QString() << QVariantMap{{QStringLiteral("handle_token"), token},
                                      {QStringLiteral("interactive"), false}};
-    const QDBusMessage reply =
-        bus.call(call, QDBus::Block, static_cast<int>(timeouts.call.count()));
+    const std::chrono::milliseconds callTimeout = std::min(timeouts.call, remaining());
+    const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(callTimeout.count()));
     QString path = predicted;
     PortalPicture result;
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        result = CallError(QDBusError(reply), timeouts);
+        const QDBusError error(reply);
+        const bool timedOut = error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout ||
+                              error.type() == QDBusError::TimedOut;
+        result = timedOut ? NoReply(callTimeout) : CallError(error);
     } else {
+        {
+            const std::lock_guard lock(handover.mutex);
+            handover.stage = Stage::Answering;
+        }
         if (!reply.arguments().isEmpty()) {
             const QString given = reply.arguments().constFirst().value<QDBusObjectPath>().path();
             // An older portal names the request otherwise.
@@ -138,19 +222,19 @@ PortalPicture Exchange(QDBusConnection bus, PortalTimeouts timeouts) {
                 path = given;
             }
         }
-        if (!waiter.code) {
-            QTimer::singleShot(timeouts.response, &waiter.loop, &QEventLoop::quit);
+        waiter.Expect(reply.service());
+        if (!waiter.taken) {
+            QTimer::singleShot(remaining(), &waiter.loop, &QEventLoop::quit);
             waiter.loop.exec();
         }
-        if (waiter.code) {
-            result = Answered(*waiter.code, waiter.results);
+        if (waiter.taken) {
+            result = Answered(waiter.taken->code, waiter.taken->results, largest, handover);
         } else {
             bus.call(QDBusMessage::createMethodCall(kPortalService, path, kRequest,
                                                     QStringLiteral("Close")),
                      QDBus::Block, static_cast<int>(timeouts.call.count()));
-            result = Problem(QStringLiteral("the screenshot portal did not answer within %1 s")
-                                 .arg(std::chrono::duration<double>(timeouts.response).count()),
-                             kAllowHint);
+            const std::lock_guard lock(handover.mutex);
+            result = Unanswered(timeouts.deadline, handover.ignored);
         }
     }
     Subscribe(bus, predicted, waiter, false);
@@ -170,16 +254,24 @@ bool AllOneColour(const QImage& picture) {
 
 }  // namespace
 
-PortalPicture RequestPortalScreenshot(QDBusConnection bus, PortalTimeouts timeouts) {
+PortalPicture RequestPortalScreenshot(QDBusConnection bus, QSize largest, PortalTimeouts timeouts) {
     if (!bus.isConnected())
         return Problem(QStringLiteral("no D-Bus session bus to reach the screenshot portal"),
                        QStringLiteral("start the game from within the desktop session"));
-    PortalPicture result;
-    const std::unique_ptr<QThread> worker(
-        QThread::create([&result, bus, timeouts] { result = Exchange(bus, timeouts); }));
-    worker->start();
-    worker->wait();
-    return result;
+    // For every thread at once, so set here, before the worker decodes.
+    QImageReader::setAllocationLimit(PortalAllocationLimitMb(largest));
+    const auto deadline = std::chrono::steady_clock::now() + timeouts.deadline;
+    const auto handover = std::make_shared<Handover>();
+    std::thread([handover, bus, largest, timeouts, deadline] {
+        PortalPicture result = Exchange(bus, largest, timeouts, deadline, *handover);
+        const std::lock_guard lock(handover->mutex);
+        handover->result = std::move(result);
+        handover->done.notify_all();
+    }).detach();
+    std::unique_lock lock(handover->mutex);
+    if (handover->done.wait_until(lock, deadline, [&handover] { return handover->result.has_value(); }))
+        return *handover->result;
+    return Late(*handover, timeouts);
 }
 
 PortalPicture CropToScreen(const QImage& whole, const QRect& layout, const QRect& screen,

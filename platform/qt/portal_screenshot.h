@@ -4,8 +4,10 @@
 // user, answered through a Request object's Response signal.
 //
 // The exchange runs on a thread of its own, which waits for the answer in
-// an event loop of its own; the calling thread only waits for that thread,
-// so nothing of the caller's event loop (timers, input) runs meanwhile.
+// an event loop of its own; the calling thread only waits for that thread's
+// result, so nothing of the caller's event loop (timers, input) runs
+// meanwhile, and waits no longer than the deadline: a thread still busy
+// then finishes on its own, and what it finds is dropped.
 #ifndef DESKHUNT_PLATFORM_QT_PORTAL_SCREENSHOT_H
 #define DESKHUNT_PLATFORM_QT_PORTAL_SCREENSHOT_H
 
@@ -21,9 +23,10 @@ namespace deskhunt::qt {
 struct PortalTimeouts {
     // For the method call to return the Request's path.
     std::chrono::milliseconds call{2000};
-    // For the Response: long enough for a person to answer a permission
-    // dialog the first time. Afterwards the request is closed.
-    std::chrono::milliseconds response{10000};
+    // For the whole of it, from the call to the decoded picture: long enough
+    // for a person to answer a permission dialog the first time. The calling
+    // thread never waits longer; a request still unanswered then is closed.
+    std::chrono::milliseconds deadline{10000};
 };
 
 // A picture, or why there is none: then `problem` says in one line what
@@ -34,9 +37,11 @@ struct PortalPicture {
 };
 
 // Asks the portal on `bus` for a picture of the whole desktop (every
-// output), without a dialog where the desktop allows it. The file the
-// portal wrote is read and deleted.
-PortalPicture RequestPortalScreenshot(QDBusConnection bus, PortalTimeouts timeouts = {});
+// output), without a dialog where the desktop allows it, and of at most
+// `largest` pixels (every screen at its device pixel ratio). Only the
+// portal's own answer counts, whoever else sends one. The file it names is
+// read as platform/qt/portal_picture.h says, and deleted once decoded.
+PortalPicture RequestPortalScreenshot(QDBusConnection bus, QSize largest, PortalTimeouts timeouts = {});
 
 // The part of `whole` that shows `screen`: `whole` covers `layout` (the
 // union of every screen, logical pixels) at one scale, and the part must

@@ -1,12 +1,6 @@
-// The wave reader and decoder: any bytes give a sound or nothing, never a
-// crash, and reading never waits on what the path names.
+// The wave decoder: any bytes give a sound or nothing, never a crash.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -271,57 +265,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SoxCase{"MsAdpcmStereo", "-r 44100 -c 2 -e ms-adpcm", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-#endif
-
-class ReadSoundFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / UniqueName("deskhunt-read-");
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
-    fs::path dir_;
-};
-
-TEST_F(ReadSoundFileTest, ReadsARegularFileUpToTheLimit) {
-    std::ofstream(Path("a.wav"), std::ios::binary) << std::string(1000, 'x');
-    Bytes out;
-    EXPECT_EQ(ReadSoundFile(Path("a.wav"), 4096, out), SoundFileStatus::Read);
-    EXPECT_EQ(out.size(), 1000u);
-    EXPECT_EQ(ReadSoundFile(Path("a.wav"), 100, out), SoundFileStatus::Read);
-    EXPECT_EQ(out.size(), 100u);
-}
-
-TEST_F(ReadSoundFileTest, EmptyFileReadsAsNoBytes) {
-    std::ofstream(Path("empty.wav"));
-    Bytes out{1, 2, 3};
-    EXPECT_EQ(ReadSoundFile(Path("empty.wav"), 4096, out), SoundFileStatus::Read);
-    EXPECT_TRUE(out.empty());
-}
-
-#ifndef _WIN32
-TEST_F(ReadSoundFileTest, MissingFileAndLinkLoopAreMissing) {
-    fs::create_symlink(Path("loop2"), Path("loop1"));
-    fs::create_symlink(Path("loop1"), Path("loop2"));
-    Bytes out;
-    EXPECT_EQ(ReadSoundFile(Path("nothing.wav"), 4096, out), SoundFileStatus::Missing);
-    EXPECT_EQ(ReadSoundFile(Path("loop1"), 4096, out), SoundFileStatus::Missing);
-    EXPECT_EQ(ReadSoundFile(Path("no/such/dir.wav"), 4096, out), SoundFileStatus::Missing);
-}
-
-TEST_F(ReadSoundFileTest, DirectoryAndPipeAreRefusedAtOnce) {
-    // A named pipe with no writer would block an ordinary open for ever.
-    fs::create_directory(Path("dir.wav"));
-    ASSERT_EQ(mkfifo(Path("pipe.wav").c_str(), 0600), 0);
-    Bytes out;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ReadSoundFile(Path("dir.wav"), 4096, out), SoundFileStatus::NotAFile);
-    EXPECT_EQ(ReadSoundFile(Path("pipe.wav"), 4096, out), SoundFileStatus::NotAFile);
-    EXPECT_EQ(ReadSoundFile("/dev/zero", 4096, out), SoundFileStatus::NotAFile);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-}
 #endif
 
 }  // namespace

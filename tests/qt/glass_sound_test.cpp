@@ -335,7 +335,7 @@ private slots:
         QTest::newRow("header with no data") << Fixture::Bytes << glass.left(44) << false;
         QTest::newRow("claims more data than there is") << Fixture::Bytes << glass.left(20000) << true;
         QTest::newRow("random bytes") << Fixture::Bytes << RandomBytes(100000) << false;
-        QTest::newRow("200 MB, a sound at its start") << Fixture::Huge << QByteArray() << true;
+        QTest::newRow("200 MB, a sound at its start") << Fixture::Huge << QByteArray() << false;
         QTest::newRow("random bytes beyond the reader's cut") << Fixture::HugeRandom << QByteArray() << false;
         QTest::newRow("unsigned 8-bit") << Fixture::Sox << QByteArray("-r 44100 -c 1 -e unsigned-integer -b 8") << true;
         QTest::newRow("32-bit float") << Fixture::Sox << QByteArray("-r 44100 -c 2 -e floating-point -b 32") << true;

@@ -6,6 +6,10 @@ DBUS_SESSION_BUS_ADDRESS, that answers as told:
   fake_portal.py LOG picture-early PNG  the same, the answer sent before the
                                         call returns
   fake_portal.py LOG uri URI            code 0 with URI as it is
+  fake_portal.py LOG impostor URI [PNG] another connection on the bus
+                                        answers code 0 with URI before the
+                                        call returns; the portal itself
+                                        answers with a copy of PNG if given
   fake_portal.py LOG code N             code N, no results
   fake_portal.py LOG silent             never answers
   fake_portal.py LOG stall              the call itself never returns
@@ -14,8 +18,10 @@ DBUS_SESSION_BUS_ADDRESS, that answers as told:
 Each call and each Request.Close appends a line to LOG:
   call PARENT_WINDOW INTERACTIVE HANDLE_TOKEN REQUEST_PATH
   answered CODE URI
+  impostor SENDER URI
   close REQUEST_PATH
 """
+import os
 import shutil
 import sys
 import tempfile
@@ -47,9 +53,9 @@ class Request(dbus.service.Object):
 
 
 class Portal(dbus.service.Object):
-    def __init__(self, bus, mode, arg):
+    def __init__(self, bus, mode, arg, picture):
         super().__init__(bus, "/org/freedesktop/portal/desktop")
-        self.bus, self.mode, self.arg = bus, mode, arg
+        self.bus, self.mode, self.arg, self.picture = bus, mode, arg, picture
         self.requests = []
 
     @dbus.service.method(SCREENSHOT, in_signature="sa{sv}", out_signature="o",
@@ -65,9 +71,9 @@ class Portal(dbus.service.Object):
         self.requests.append(request)
 
         def answer():
-            if self.mode in ("picture", "picture-early"):
+            if self.mode in ("picture", "picture-early") or (self.mode == "impostor" and self.picture):
                 fd, copy = tempfile.mkstemp(suffix=".png", prefix="fake-portal-")
-                with open(fd, "wb") as out, open(self.arg, "rb") as src:
+                with open(fd, "wb") as out, open(self.picture or self.arg, "rb") as src:
                     shutil.copyfileobj(src, out)
                 code, uri = 0, "file://" + copy
             elif self.mode == "uri":
@@ -84,6 +90,15 @@ class Portal(dbus.service.Object):
         if self.mode == "picture-early":
             answer()
             reply(dbus.ObjectPath(path))
+        elif self.mode == "impostor":
+            other = dbus.bus.BusConnection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
+            fake = Request(other, path)
+            self.requests.append((other, fake))
+            log(f"impostor {other.get_unique_name()} {self.arg}")
+            fake.Response(dbus.UInt32(0), {"uri": dbus.String(self.arg)})
+            other.flush()
+            reply(dbus.ObjectPath(path))
+            GLib.timeout_add(200, answer)
         else:
             reply(dbus.ObjectPath(path))
             GLib.timeout_add(20, answer)
@@ -100,12 +115,13 @@ class Bare(dbus.service.Object):
 def main():
     mode = sys.argv[2]
     arg = sys.argv[3] if len(sys.argv) > 3 else ""
+    picture = sys.argv[4] if len(sys.argv) > 4 else ""
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     if mode == "no-screenshot":
         keep = Bare(bus, "/org/freedesktop/portal/desktop")
     else:
-        keep = Portal(bus, mode, arg)
+        keep = Portal(bus, mode, arg, picture)
     name = dbus.service.BusName(PORTAL, bus)
     print("ready", flush=True)
     GLib.MainLoop().run()

@@ -7,7 +7,11 @@
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,9 +19,12 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "platform/qt/desktop_source.h"
+#include "platform/qt/portal_picture.h"
 #include "platform/qt/portal_screenshot.h"
 
 using namespace deskhunt::qt;
@@ -28,6 +35,14 @@ Q_DECLARE_METATYPE(deskhunt::qt::DesktopSource)
 namespace {
 
 const QString kSource = QStringLiteral(DESKHUNT_SOURCE_DIR);
+// The screens' picture the tests ask for: room for the stand-in desktop
+// (96 x 40) and for the 64 x 48 pixels of kClaims2GB.
+const QSize kLargest(96, 48);
+
+// The 53-byte PNG whose text chunk claims 2 GB: what a decoder that trusts
+// it tries to allocate.
+const char kClaims2GB[] =
+    "89504e470d0a1a0a0000000d49484452000000400000003008020000002e29eb487fffffff74455874436f6d6d656e740078787878";
 
 // A picture with detail everywhere, so that any shift or scaling shows.
 QImage Pattern(QSize size) {
@@ -159,19 +174,33 @@ private slots:
         if (!mode.isEmpty()) QVERIFY(StartFake(mode));
         QElapsedTimer took;
         took.start();
-        const PortalPicture got = RequestPortalScreenshot(Bus(), {.call = 400ms, .response = 400ms});
+        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 400ms, .deadline = 400ms});
         QVERIFY(got.picture.isNull());
         QVERIFY2(got.problem.contains(problem), qPrintable(got.problem));
         QVERIFY2(!got.problem.contains(u'\n'), qPrintable(got.problem));
         QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
     }
 
+    // The deadline bounds the whole exchange: a call that would be waited
+    // for longer is given up when the deadline comes.
+    void deadlineComesBeforeTheCallsTimeout() {
+        QVERIFY(StartFake({QStringLiteral("stall")}));
+        QElapsedTimer took;
+        took.start();
+        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 20000ms, .deadline = 500ms});
+        const qint64 ms = took.elapsed();
+        QVERIFY(got.picture.isNull());
+        QVERIFY2(got.problem.contains(QStringLiteral("did not reply within 500 ms")), qPrintable(got.problem));
+        QVERIFY2(ms >= 450 && ms < 1500, qPrintable(QString::number(ms) + " ms"));
+    }
+
     // A request left unanswered is closed, on the path the portal gave.
     void unansweredRequestIsClosed() {
         QVERIFY(StartFake({QStringLiteral("silent")}));
-        RequestPortalScreenshot(Bus(), {.call = 1000ms, .response = 300ms});
+        RequestPortalScreenshot(Bus(), kLargest, {.call = 1000ms, .deadline = 300ms});
+        // The worker closes it as the caller stops waiting.
+        QTRY_COMPARE(LogLines(log_).size(), 2);
         const QStringList lines = LogLines(log_);
-        QCOMPARE(lines.size(), 2);
         const QString path = lines[0].split(u' ').last();
         QCOMPARE(lines[1], QStringLiteral("close ") + path);
     }
@@ -187,7 +216,7 @@ private slots:
     void pictureComesThroughAndItsFileGoes() {
         QFETCH(QString, mode);
         QVERIFY(StartFake({mode, desktopFile_}));
-        const PortalPicture got = RequestPortalScreenshot(Bus(), {.call = 2000ms, .response = 5000ms});
+        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 2000ms, .deadline = 5000ms});
         QVERIFY2(got.problem.isEmpty(), qPrintable(got.problem));
         QCOMPARE(got.picture.convertToFormat(QImage::Format_RGB32), desktop_);
 
@@ -205,10 +234,152 @@ private slots:
         QVERIFY2(!QFile::exists(file), qPrintable(file));
     }
 
+    // An answer naming anything but a picture of the screens' size is
+    // refused, soon and in one line, and what it names is left as it was:
+    // the file is deleted only once it has given a picture.
+    void hostileAnswersAreRefusedAndWhatTheyNameKept_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a named pipe nobody writes") << "pipe" << "is not a regular file";
+        QTest::newRow("a directory") << "directory" << "is not a regular file";
+        QTest::newRow("a device") << "device" << "/dev/zero is not a regular file";
+        QTest::newRow("a link to a picture") << "link" << "is not a regular file";
+        QTest::newRow("a text file of the user's") << "text" << "is not a PNG picture";
+        QTest::newRow("a text chunk claiming 2 GB") << "claims 2 GB"
+                                                    << "declares a chunk tEXt of 2147483647 bytes";
+        QTest::newRow("a picture cut short") << "cut short" << "declares a chunk IDAT";
+        QTest::newRow("a picture with damaged pixels") << "damaged" << "could not be decoded";
+        QTest::newRow("a picture larger than the screens") << "larger" << "is 97 x 48 pixels";
+        QTest::newRow("more bytes than a screenshot could take") << "too many bytes"
+                                                                 << "is larger than a screenshot";
+        QTest::newRow("a file on another host") << "host" << "gave no file";
+    }
+    void hostileAnswersAreRefusedAndWhatTheyNameKept() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, problem);
+        const QString path = dir_.filePath(QStringLiteral("answer-") + QTest::currentDataTag());
+        QByteArray bytes;
+        QFile desktop(desktopFile_);
+        QVERIFY(desktop.open(QIODevice::ReadOnly));
+        const QByteArray png = desktop.readAll();
+        QString uri = QUrl::fromLocalFile(path).toString();
+        if (fixture == "pipe") {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (fixture == "directory") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (fixture == "device") {
+            uri = QStringLiteral("file:///dev/zero");
+        } else if (fixture == "link") {
+            QVERIFY(QFile::link(desktopFile_, path));
+        } else if (fixture == "host") {
+            bytes = png;
+            uri = QStringLiteral("file://elsewhere") + path;
+        } else if (fixture == "text") {
+            bytes = "my notes\n";
+        } else if (fixture == "claims 2 GB") {
+            bytes = QByteArray::fromHex(kClaims2GB);
+        } else if (fixture == "cut short") {
+            bytes = png.left(png.size() / 2);
+        } else if (fixture == "damaged") {
+            bytes = png;
+            const qsizetype pixels = bytes.indexOf("IDAT") + 8;
+            for (qsizetype i = pixels; i < pixels + 40; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+        } else if (fixture == "larger") {
+            QBuffer out(&bytes);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QVERIFY(Pattern(QSize(kLargest.width() + 1, kLargest.height())).save(&out, "png"));
+        } else if (fixture == "too many bytes") {
+            bytes = png.left(33);  // signature and header, then a chunk of padding
+            const qint64 padding = static_cast<qint64>(MaxPortalFileBytes(kLargest));
+            for (int i = 3; i >= 0; --i) bytes.append(static_cast<char>(padding >> (8 * i)));
+            bytes.append("tEXt");
+            bytes.append(QByteArray(padding, 'x'));
+        }
+        if (!bytes.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const QFileInfo before(fixture == "device" ? QStringLiteral("/dev/zero") : path);
+        QVERIFY(StartFake({QStringLiteral("uri"), uri}));
+        QElapsedTimer took;
+        took.start();
+        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 2000ms, .deadline = 5000ms});
+        QVERIFY(got.picture.isNull());
+        QVERIFY2(got.problem.contains(problem), qPrintable(got.problem));
+        QVERIFY2(!got.problem.contains(u'\n'), qPrintable(got.problem));
+        QVERIFY2(took.elapsed() < 4000, qPrintable(QString::number(took.elapsed())));
+        const QFileInfo after(before.filePath());
+        QVERIFY2(after.exists() || after.isSymLink(), qPrintable(before.filePath()));
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        if (!bytes.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll() == bytes);
+        }
+        if (fixture == "link") QVERIFY(QFile::exists(desktopFile_));
+    }
+
+    // The request's path is no secret: another program on the bus may
+    // answer it first. Only the answer of the portal that took the call
+    // counts; what another one names is not touched.
+    void answerFromAnotherSenderIsIgnored_data() {
+        QTest::addColumn<bool>("portalAnswers");
+        QTest::newRow("and the portal answers after it") << true;
+        QTest::newRow("and the portal never answers") << false;
+    }
+    void answerFromAnotherSenderIsIgnored() {
+        QFETCH(bool, portalAnswers);
+        const QString victim = dir_.filePath(QStringLiteral("victim-%1.png").arg(portalAnswers));
+        QVERIFY(Pattern(QSize(40, 20)).save(victim));
+        QStringList mode{QStringLiteral("impostor"), QUrl::fromLocalFile(victim).toString()};
+        if (portalAnswers) mode << desktopFile_;
+        QVERIFY(StartFake(mode));
+        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 2000ms, .deadline = 1500ms});
+        const QStringList lines = LogLines(log_);
+        QVERIFY2(lines.size() >= 2 && lines[1].startsWith(QStringLiteral("impostor :")), qPrintable(lines.join(u'|')));
+        QVERIFY(QFile::exists(victim));
+        if (portalAnswers) {
+            QVERIFY2(got.problem.isEmpty(), qPrintable(got.problem));
+            QCOMPARE(got.picture.convertToFormat(QImage::Format_RGB32), desktop_);
+        } else {
+            QVERIFY(got.picture.isNull());
+            const QString sender = lines[1].split(u' ').value(1);
+            QVERIFY2(got.problem.contains(QStringLiteral("did not answer within 1.5 s (an answer from %1, which "
+                                                         "is not the portal, was ignored)")
+                                              .arg(sender)),
+                     qPrintable(got.problem));
+        }
+    }
+
+    // The bound on the file leaves room for any PNG of the screens' size:
+    // the deepest a desktop writes (16 bits a channel, with alpha), with no
+    // compression at all, and of pixels that do not compress.
+    void boundsAdmitTheDeepestUncompressedPicture() {
+        QImage noise(kLargest, QImage::Format_RGBA64);
+        quint32 x = 1;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* row = reinterpret_cast<quint16*>(noise.scanLine(y));
+            for (int i = 0; i < noise.width() * 4; ++i) row[i] = static_cast<quint16>((x = x * 1664525u + 1013904223u) >> 16);
+        }
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QImageWriter writer(&out, "png");
+        writer.setCompression(0);
+        QVERIFY(writer.write(noise));
+        QVERIFY2(static_cast<quint64>(bytes.size()) <= MaxPortalFileBytes(kLargest), qPrintable(QString::number(bytes.size())));
+        QImageReader::setAllocationLimit(PortalAllocationLimitMb(kLargest));
+        const PortalPicture got = DecodePortalPicture(bytes, kLargest);
+        QVERIFY2(got.problem.isEmpty(), qPrintable(got.problem));
+        QCOMPARE(got.picture.size(), kLargest);
+        QCOMPARE(got.picture.pixelColor(5, 7).rgba64(), noise.pixelColor(5, 7).rgba64());
+    }
+
     void noBusSaysSo() {
         const QDBusConnection none =
             QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
-        const PortalPicture got = RequestPortalScreenshot(none);
+        const PortalPicture got = RequestPortalScreenshot(none, kLargest);
         QVERIFY(got.picture.isNull());
         QVERIFY2(got.problem.startsWith(QStringLiteral("no D-Bus session bus")), qPrintable(got.problem));
         QDBusConnection::disconnectFromBus(QStringLiteral("none"));

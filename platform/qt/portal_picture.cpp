@@ -1,0 +1,137 @@
+#include "platform/qt/portal_picture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImageReader>
+#include <QUrl>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/regular_file.h"
+
+namespace deskhunt::qt {
+namespace {
+
+// 16 bits for each of four channels: the deepest picture a desktop writes.
+constexpr std::uint64_t kMaxBytesPerPixel = 8;
+// Text, colour profiles and the like around the pixels.
+constexpr std::uint64_t kRoomForOtherChunks = 1u << 20;
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr qsizetype kSignatureBytes = 8;
+constexpr qsizetype kChunkFrame = 12;  // length, type, CRC
+constexpr std::uint32_t kHeaderBytes = 13;
+
+std::uint32_t BigEndian32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t{u[0]} << 24 | std::uint32_t{u[1]} << 16 | std::uint32_t{u[2]} << 8 | u[3];
+}
+
+// " tEXt" for a chunk with a proper name: four letters.
+QString ChunkName(QByteArrayView type) {
+    for (const char c : type)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return QString();
+    return u' ' + QString::fromLatin1(type);
+}
+
+PortalPicture Refused(const QString& why) { return {QImage(), why}; }
+
+}  // namespace
+
+QSize PortalPictureSize(const QRect& layout, const QRect& screen, QSize device) {
+    if (screen.isEmpty()) return QSize();
+    const double sx = static_cast<double>(device.width()) / screen.width();
+    const double sy = static_cast<double>(device.height()) / screen.height();
+    return QSize(static_cast<int>(std::ceil(layout.width() * sx)), static_cast<int>(std::ceil(layout.height() * sy)));
+}
+
+std::uint64_t MaxPortalFileBytes(QSize largest) {
+    const auto width = static_cast<std::uint64_t>(std::max(largest.width(), 0));
+    const auto height = static_cast<std::uint64_t>(std::max(largest.height(), 0));
+    // A filter byte a row; deflate's stored blocks add 5 bytes in 65535.
+    const std::uint64_t rows = height * (1 + width * kMaxBytesPerPixel);
+    return rows + rows / 8192 + kRoomForOtherChunks;
+}
+
+int PortalAllocationLimitMb(QSize largest) {
+    const auto pixels = static_cast<std::uint64_t>(std::max(largest.width(), 0)) *
+                        static_cast<std::uint64_t>(std::max(largest.height(), 0));
+    return static_cast<int>(pixels * kMaxBytesPerPixel / (1u << 20)) + 1;
+}
+
+QString PngProblem(QByteArrayView bytes, QSize largest) {
+    if (bytes.size() < kSignatureBytes || std::memcmp(bytes.data(), kPngSignature, kSignatureBytes) != 0)
+        return QStringLiteral("is not a PNG picture");
+    qsizetype at = kSignatureBytes;
+    bool first = true;
+    for (;;) {
+        if (bytes.size() - at < kChunkFrame) return QStringLiteral("is a PNG picture cut short");
+        const std::uint32_t length = BigEndian32(bytes.data() + at);
+        const QByteArrayView type = bytes.sliced(at + 4, 4);
+        if (length > static_cast<std::uint64_t>(bytes.size() - at - kChunkFrame))
+            return QStringLiteral("declares a chunk%1 of %2 bytes, more than its %3 bytes hold")
+                .arg(ChunkName(type))
+                .arg(length)
+                .arg(bytes.size());
+        if (first) {
+            if (type != "IHDR" || length != kHeaderBytes) return QStringLiteral("is a PNG picture without its header");
+            const std::uint32_t width = BigEndian32(bytes.data() + at + 8);
+            const std::uint32_t height = BigEndian32(bytes.data() + at + 12);
+            if (width == 0 || height == 0 || width > static_cast<std::uint32_t>(largest.width()) ||
+                height > static_cast<std::uint32_t>(largest.height()))
+                return QStringLiteral("is %1 x %2 pixels, more than the screens' %3 x %4")
+                    .arg(width)
+                    .arg(height)
+                    .arg(largest.width())
+                    .arg(largest.height());
+            first = false;
+        }
+        at += kChunkFrame + length;
+        if (type == "IEND") return QString();
+    }
+}
+
+PortalPicture DecodePortalPicture(QByteArrayView bytes, QSize largest) {
+    const QString problem = PngProblem(bytes, largest);
+    if (!problem.isEmpty()) return Refused(problem);
+    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    QImage picture;
+    if (!reader.read(&picture) || picture.isNull())
+        return Refused(QStringLiteral("could not be decoded (%1)").arg(reader.errorString()));
+    return {picture, QString()};
+}
+
+PortalPicture PictureFromAnswerUri(const QString& uri, QSize largest) {
+    const QUrl url(uri);
+    const QString file = url.toLocalFile();
+    if (!url.isValid() || url.scheme() != u"file" || !url.host().isEmpty() || !file.startsWith(u'/') ||
+        file.contains(QChar(0)))
+        return Refused(QStringLiteral("the screenshot portal gave no file (\"%1\")").arg(uri));
+    const auto named = [&file](const QString& what) {
+        return Refused(QStringLiteral("the screenshot portal's picture %1 %2").arg(file, what));
+    };
+    const std::uint64_t maxBytes = MaxPortalFileBytes(largest);
+    std::vector<std::uint8_t> bytes;
+    FileIdentity identity;
+    switch (ReadRegularFile(QFile::encodeName(file).toStdString(), maxBytes, bytes, Links::Refuse, &identity)) {
+        case FileStatus::Read: break;
+        case FileStatus::Missing: return named(QStringLiteral("could not be read: there is no such file"));
+        case FileStatus::NotAFile: return named(QStringLiteral("is not a regular file"));
+        case FileStatus::TooLarge:
+            return named(QStringLiteral("is larger than a screenshot of the screens could be (%1 bytes)").arg(maxBytes));
+        case FileStatus::Unreadable: return named(QStringLiteral("could not be read"));
+    }
+    PortalPicture got = DecodePortalPicture(
+        QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), largest);
+    if (!got.problem.isEmpty()) return named(got.problem);
+    // The picture was taken for the game alone; nothing of it stays behind.
+    RemoveReadFile(QFile::encodeName(file).toStdString(), identity);
+    return got;
+}
+
+}  // namespace deskhunt::qt
