@@ -22,11 +22,7 @@ DesktopSource CurrentDesktopSource(const QScreen& screen) {
                                !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
 }
 
-bool PortalDrawsPointer(QStringView currentDesktop) {
-    for (const QStringView name : currentDesktop.split(u':'))
-        if (name.compare(u"KDE", Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
+bool PortalDrawsPointer(QStringView currentDesktop) { return DesktopNamed(currentDesktop, u"KDE"); }
 
 QImage PortalDesktop(const QScreen& screen, QSize device) {
     // A connection of its own: Qt holds back what arrives on the shared

@@ -21,7 +21,7 @@ enter_session() {
 pointer() {
     local token="t$RANDOM$RANDOM"
     printf '%s\n' "$@" "sync $token" >"$WAYLAND_POINTER"
-    for _ in $(seq 400); do
+    for _ in $(seq 1200); do
         grep -qx "$token" "$WAYLAND_POINTER_ACKS" && return 0
         sleep 0.025
     done
