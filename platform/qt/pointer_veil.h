@@ -6,8 +6,6 @@
 #ifndef DESKHUNT_PLATFORM_QT_POINTER_VEIL_H
 #define DESKHUNT_PLATFORM_QT_POINTER_VEIL_H
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -23,9 +21,11 @@ public:
     PointerVeil(const PointerVeil&) = delete;
     PointerVeil& operator=(const PointerVeil&) = delete;
 
-    // Runs the event loop until the pointer is over the veil, or for at most
-    // `forShown` until the veil shows and then `forPointer` for the pointer
-    // to come (it may be on another screen). True when it came.
+    // Takes the window system's events (no timer fires meanwhile) until the
+    // pointer is over the veil, or for at most `forShown` until the veil
+    // shows and then `forPointer` for the pointer to come (it may be on
+    // another screen). True when it came; the window system has then taken
+    // the veil's pointer shape.
     bool WaitForPointer(std::chrono::milliseconds forShown, std::chrono::milliseconds forPointer);
 
 protected:
@@ -33,10 +33,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QEventLoop loop_{};
-    // First for the veil to show, then for the pointer.
-    QTimer deadline_{};
-    std::chrono::milliseconds forPointer_{0};
     bool shown_ = false;
     bool pointerOver_ = false;
 };

@@ -270,7 +270,7 @@ void Publish(Handover& handover, PortalPicture result) {
 // The whole exchange, on the worker thread, until `deadline`; then only the
 // wait for a late answer, whose picture is not kept.
 void Exchange(QDBusConnection bus, QSize largest, PortalTimeouts timeouts,
-                       std::chrono::steady_clock::time_point deadline, Handover& handover) {
+              std::chrono::steady_clock::time_point deadline, Handover& handover) {
     const auto remaining = [deadline] {
         return std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
                         std::chrono::milliseconds(1));

@@ -22,6 +22,7 @@
 # tests/support/gnome_ctl.py; tests/wayland/lib.sh has helpers).
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/ready.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/session_common.sh"
 size=1280x720
 background=
 while [ $# -gt 0 ]; do
@@ -40,34 +41,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 # The outer part, as root: the user, then this script again as that user.
 if [ "$(id -u)" = 0 ] && [ -z "${GNOME_SESSION_INNER:-}" ]; then
-    user=deskhunt-gnome
-    (
-        flock 9
-        id -u "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/sh "$user"
-    ) 9>/var/lock/deskhunt-gnome-user.lock
-    base=$(mktemp -d /var/tmp/deskhunt-gnome.XXXXXX)
-    chmod 755 "$base"
-    chown "$user:" "$base"
-    script=$(readlink -f "$0")
-    exec unshare --mount --propagation private --net --pid --fork --mount-proc --kill-child -- /bin/bash -c '
-        mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1
-        mkdir -m 1777 /tmp/.X11-unix /tmp/.ICE-unix
-        user=$0 base=$1
-        shift
-        exec runuser -u "$user" -- env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-            GNOME_SESSION_INNER="$base" "$@"' "$user" "$base" \
-        "$script" --size "$size" ${background:+--background "$background"} -- "$@" &
-    session=$!
-    # unshare ignores TERM and INT while it waits; killed, it takes the
-    # namespaces with it.
-    trap 'kill -KILL "$session" 2>/dev/null' TERM INT HUP
-    wait "$session"
-    status=$?
-    while kill -0 "$session" 2>/dev/null; do wait "$session"; status=$?; done
-    # The document portal's FUSE mount lived in the session's mount
-    # namespace and went with it; its folder stays behind.
-    rm -rf "$base"
-    exit $status
+    session_as_user deskhunt-gnome GNOME_SESSION_INNER own "$0" --size "$size" \
+        ${background:+--background "$background"} -- "$@"
 fi
 
 # The session, as an ordinary user.
@@ -82,16 +57,6 @@ export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome XDG_SESSION_TYPE=wayl
 # the session's own stands in.
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/system_bus
 
-# Up to SECONDS for CMD... to succeed.
-wait_until() {
-    local n=$(($1 * 10))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        n=$((n - 1))
-        [ "$n" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
 # Up to SECONDS for the shell to own NAME; fails at once when it has gone.
 wait_for_shell() {
     local n=$(($1 * 10))

@@ -26,6 +26,7 @@
 # it; WAYLAND_POINTER and WAYLAND_POINTER_ACKS as in wayland_session.sh.
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/ready.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/session_common.sh"
 size=1280x720
 background=
 pointer_tool=
@@ -52,33 +53,8 @@ done
 
 # The outer part, as root: the user, then this script again as that user.
 if [ "$(id -u)" = 0 ] && [ -z "${KDE_SESSION_INNER:-}" ]; then
-    user=deskhunt-kde
-    (
-        flock 9
-        id -u "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/sh "$user"
-    ) 9>/var/lock/deskhunt-kde-user.lock
-    base=$(mktemp -d /var/tmp/deskhunt-kde.XXXXXX)
-    chmod 755 "$base"
-    chown "$user:" "$base"
-    script=$(readlink -f "$0")
-    exec unshare --mount --propagation private --net --pid --fork --mount-proc --kill-child -- /bin/bash -c '
-        mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1
-        mkdir -m 1777 /tmp/.X11-unix /tmp/.ICE-unix
-        user=$0 base=$1
-        shift
-        exec runuser -u "$user" -- env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-            KDE_SESSION_INNER="$base" "$@"' "$user" "$base" \
-        "$script" --size "$size" --background "$background" --pointer-tool "$pointer_tool" \
-        --desktop-tool "$desktop_tool" -- "$@" &
-    session=$!
-    # unshare ignores TERM and INT while it waits; killed, it takes the
-    # namespaces with it.
-    trap 'kill -KILL "$session" 2>/dev/null' TERM INT HUP
-    wait "$session"
-    status=$?
-    while kill -0 "$session" 2>/dev/null; do wait "$session"; status=$?; done
-    rm -rf "$base"
-    exit $status
+    session_as_user deskhunt-kde KDE_SESSION_INNER own "$0" --size "$size" --background "$background" \
+        --pointer-tool "$pointer_tool" --desktop-tool "$desktop_tool" -- "$@"
 fi
 
 # The session, as an ordinary user.
@@ -102,21 +78,6 @@ EOF
 # kwin_wayland carries a file capability, and exec of it fails here
 # ("Operation not permitted"): a plain copy (cp drops the capability) runs.
 cp "$(command -v kwin_wayland)" "$base/bin/kwin_wayland"
-
-# Up to SECONDS for CMD... to succeed.
-wait_until() {
-    local n=$(($1 * 10))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        n=$((n - 1))
-        [ "$n" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
-has_owner() {
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
-}
 
 # What runs on the session bus: KWin and its helpers, then CMD.
 inner() {

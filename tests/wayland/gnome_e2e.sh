@@ -34,37 +34,13 @@ store() {
         --method "org.freedesktop.impl.portal.PermissionStore.$1" screenshot "${@:2}"
 }
 
-# Where the pointer rests while the game starts, and where it goes after.
+# Where the pointer rests while the game starts, and where it goes after
+# (for rest_place_clear).
 rest_x=300 rest_y=300 away_x=$((w - 300)) away_y=$((h - 200))
 # The middle of the output, where GNOME's dialog shows.
 dialog_box="$((w / 2 - 100)) $((h / 2 - 40)) 200 80"
 # Label2, the long label at the top: the game's own pixels.
 label_box="225 10 300 21"
-
-# Up to SECONDS for the screenshot to differ from before.png in the box.
-wait_for_change() {
-    local seconds=$1 box=$2 into=$3 end=$((SECONDS + $1))
-    while [ $SECONDS -lt $end ]; do
-        shot "$into"
-        # shellcheck disable=SC2086
-        "$check" differs before.png "$into" $box && return 0
-        sleep 0.3
-    done
-    return 1
-}
-
-# No pointer frozen in the copy where it rested at launch: with the
-# pointer elsewhere, the place shows the desktop as before.png has it, in
-# one of a few screenshots (an icon may wander over it).
-no_frozen_pointer() {
-    pointer "move $away_x $away_y"
-    for n in 1 2 3 4 5 6; do
-        shot "rest$n.png"
-        "$check" differs before.png "rest$n.png" $((rest_x - 8)) $((rest_y - 8)) 40 40 || return 0
-        sleep 0.2
-    done
-    return 1
-}
 
 # The sweep of lib.sh with a screenshot after every third row, in the one
 # stream of commands the helper reads (screenshots taken beside it would
@@ -83,9 +59,6 @@ sweep_watched() {
     done
     pointer "${moves[@]}"
 }
-
-# No screenshot file anywhere in the home, of this run.
-files_left() { find "$HOME" -type f -newer marker \( -iname '*.png' -o -iname '*.jpg' \) 2>/dev/null; }
 
 touch marker
 sleep 1
@@ -121,7 +94,7 @@ sleep 0.5
 shot start.png
 "$robust_check" copy before.png start.png 1 &&
     pass "$what: the desktop copy is in place" || fail "$what: the desktop copy differs from the desktop"
-no_frozen_pointer && pass "$what: no pointer frozen in the copy where it rested at launch" ||
+rest_place_clear $rest_x $rest_y $away_x $away_y && pass "$what: no pointer frozen in the copy where it rested at launch" ||
     fail "$what: the copy holds something where the pointer rested at launch (rest*.png)"
 [ "$(store Lookup screenshot)" = "({'': ['yes']}, <byte 0x00>)" ] &&
     pass "$what: GNOME stored the Allow" || fail "$what: the store holds $(store Lookup screenshot)"

@@ -38,30 +38,6 @@ rest_x=300 rest_y=300 away_x=$((w - 300)) away_y=$((h - 200))
 # Label2, the long label at the top: the game's own pixels at their place.
 label_box="225 10 300 21"
 
-# Up to SECONDS for the screenshot to differ from before.png in the box.
-wait_for_change() {
-    local end=$((SECONDS + $1)) box=$2 into=$3
-    while [ $SECONDS -lt $end ]; do
-        shot "$into"
-        # shellcheck disable=SC2086
-        "$check" differs before.png "$into" $box && return 0
-        sleep 0.3
-    done
-    return 1
-}
-
-# Whether the place where the pointer rested at launch shows the desktop
-# again once the pointer has gone elsewhere, in one of a few screenshots
-# (an icon may wander over it).
-rest_place_clear() {
-    pointer "move $away_x $away_y"
-    for n in 1 2 3 4; do
-        shot "rest$n.png"
-        "$check" differs before.png "rest$n.png" $((rest_x - 8)) $((rest_y - 8)) 40 40 || return 0
-    done
-    return 1
-}
-
 # Starts the game with the pointer resting at its place; waits for the labels.
 start_game() {
     pointer "move $rest_x $rest_y" "sleep 200"
@@ -69,8 +45,6 @@ start_game() {
     game=$!
     wait_for_change 30 "$label_box" shown.png
 }
-
-files_left() { find "$HOME" -type f -newer marker \( -iname '*.png' -o -iname '*.jpg' \) 2>/dev/null; }
 
 touch marker
 sleep 1
@@ -85,7 +59,7 @@ pointer "move $away_x $away_y" "sleep 200"
 shot start.png
 "$robust_check" copy before.png start.png 1 &&
     pass "$what: the desktop copy is in place" || fail "$what: the desktop copy differs from the desktop"
-rest_place_clear && pass "$what: no pointer frozen in the copy where it rested at launch" ||
+rest_place_clear $rest_x $rest_y $away_x $away_y && pass "$what: no pointer frozen in the copy where it rested at launch" ||
     fail "$what: the copy holds something where the pointer rested at launch (rest*.png)"
 sweep_watched "$w" "$h" 2
 dead=$("$check" find "$source_dir/assets/icon00.gif" shots/*.png)
@@ -97,7 +71,7 @@ key_ends "$game" Escape "$what"
 
 echo "--- $what: the same check where the game does not know it is on KDE"
 start_game env XDG_CURRENT_DESKTOP= || fail "$what: no playfield within 30 s: $(cat game.err)"
-rest_place_clear && fail "$what: the check saw no frozen pointer even without the veil" ||
+rest_place_clear $rest_x $rest_y $away_x $away_y && fail "$what: the check saw no frozen pointer even without the veil" ||
     pass "$what: without the veil the check sees the pointer frozen in the copy"
 key_ends "$game" Escape "$what, unveiled"
 [ -n "$keep" ] && cp rest1.png "$keep/kde-$platform-unveiled.png"
