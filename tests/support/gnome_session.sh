@@ -16,7 +16,7 @@
 #
 # Inside CMD: WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (Xwayland) and the
 # session bus are set, WAYLAND_OUTPUT_SIZE is WxH, HOME is the session's
-# home (a fresh one) and DESKHUNT_TEST_DIR a scratch directory inside it;
+# home (a fresh one) and DESKHUNT_TEST_DIR a scratch directory beside it;
 # WAYLAND_POINTER is the FIFO the helper reads its commands from and
 # WAYLAND_POINTER_ACKS the file it acknowledges "sync" in (see
 # tests/support/gnome_ctl.py; tests/wayland/lib.sh has helpers).

@@ -22,7 +22,7 @@
 #
 # Inside CMD: WAYLAND_DISPLAY, DISPLAY (Xwayland) and the session bus are
 # set, WAYLAND_OUTPUT_SIZE is WxH, HOME is the session's home (a fresh one,
-# with a Pictures folder) and DESKHUNT_TEST_DIR a scratch directory inside
+# with a Pictures folder) and DESKHUNT_TEST_DIR a scratch directory beside
 # it; WAYLAND_POINTER and WAYLAND_POINTER_ACKS as in wayland_session.sh.
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/ready.sh"
