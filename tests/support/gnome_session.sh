@@ -83,8 +83,7 @@ inner() {
             for _ in $(seq 100); do kill -0 "$shell" 2>/dev/null || break; sleep 0.1; done
             kill -KILL "$shell" 2>/dev/null
         fi
-        for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-        for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+        stop_pids
         # What the bus started (the permission store, dconf, the document
         # portal with its FUSE mount) ends with the session's namespaces.
         fusermount3 -u -z "$XDG_RUNTIME_DIR/doc" 2>/dev/null || fusermount -u -z "$XDG_RUNTIME_DIR/doc" 2>/dev/null
@@ -151,7 +150,7 @@ inner() {
     export -fn inner wait_for_ready
     "$@" >&3 2>&4
 }
-export -f inner wait_for_ready wait_until has_owner wait_for_shell
+export -f inner wait_for_ready stop_pids wait_until has_owner wait_for_shell
 export base size background here
 exec 3>&1 4>&2
 dbus-run-session -- bash -c 'inner "$@"' inner "$@" >"$base/bus.log" 2>&1

@@ -83,13 +83,8 @@ cp "$(command -v kwin_wayland)" "$base/bin/kwin_wayland"
 inner() {
     set -u
     pids=()
-    # KWin last, so that no client sees it go first; also when the session
-    # is stopped from outside.
-    stop_all() {
-        for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-        for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    }
-    trap stop_all EXIT
+    # Also when the session is stopped from outside.
+    trap stop_pids EXIT
     trap 'exit 143' TERM INT HUP
     # KWin runs the helper once Wayland and Xwayland are up, with both set.
     printf '#!/bin/sh\necho "$WAYLAND_DISPLAY $DISPLAY" >%s/kwin-up.tmp && mv %s/kwin-up.tmp %s/kwin-up\n' \
@@ -143,7 +138,7 @@ inner() {
     export -fn inner wait_for_ready
     "$@" >&3 2>&4
 }
-export -f inner wait_for_ready wait_until has_owner
+export -f inner wait_for_ready stop_pids wait_until has_owner
 export base size width height background pointer_tool desktop_tool portal_kde
 exec 3>&1 4>&2
 dbus-run-session -- bash -c 'inner "$@"' inner "$@" >"$base/bus.log" 2>&1

@@ -61,3 +61,11 @@ has_owner() {
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
 }
+
+# Ends the processes of the array `pids`, newest first, and waits for them:
+# the compositor, started first, goes last, so that no client sees it go.
+stop_pids() {
+    local i pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+}

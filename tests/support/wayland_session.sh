@@ -78,13 +78,8 @@ config=$base/sway.conf
 inner() {
     set -u
     pids=()
-    # The compositor last, so that no client sees it go first; also when
-    # the session is stopped from outside.
-    stop_all() {
-        for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-        for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    }
-    trap stop_all EXIT
+    # Also when the session is stopped from outside.
+    trap stop_pids EXIT
     trap 'exit 143' TERM INT HUP
     local fail=
     sway -c "$config" >"$base/sway.log" 2>&1 &
@@ -131,7 +126,7 @@ inner() {
     fi
     return $status
 }
-export -f inner wait_for_ready
+export -f inner wait_for_ready stop_pids
 export config base size width height pointer_tool
 # The bus and the services it starts talk a lot: into a log, not into the
 # output of CMD, which keeps the caller's.
