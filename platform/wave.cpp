@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#include "platform/regular_file.h"
 
 namespace deskhunt {
 namespace {
@@ -15,6 +18,7 @@ constexpr std::uint16_t kFormatImaAdpcm = 0x0011;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
 constexpr int kMaxChannels = 8;
+constexpr std::size_t kUnlimitedFrames = std::size_t{1} << 48;
 constexpr std::uint32_t kMinRate = 1000;
 constexpr std::uint32_t kMaxRate = 384000;
 
@@ -37,7 +41,11 @@ public:
         if (Left() < 1) return Fail();
         return bytes_[pos_++];
     }
-    std::uint16_t U16() { return static_cast<std::uint16_t>(U8() | (U8() << 8)); }
+    // One read after the other: the operands of | may be read in any order.
+    std::uint16_t U16() {
+        const std::uint16_t lo = U8();
+        return static_cast<std::uint16_t>(lo | (U8() << 8));
+    }
     std::uint32_t U32() {
         const std::uint32_t lo = U16();
         return lo | (std::uint32_t{U16()} << 16);
@@ -70,7 +78,9 @@ struct Format {
     std::vector<std::array<int, 2>> coefficients;   // Microsoft ADPCM
 };
 
-std::int16_t Clamp16(long v) { return static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L)); }
+std::int16_t Clamp16(std::int64_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
+}
 
 std::optional<Format> ParseFormat(std::span<const std::uint8_t> chunk) {
     Reader r(chunk);
@@ -106,7 +116,9 @@ std::optional<Format> ParseFormat(std::span<const std::uint8_t> chunk) {
     return f;
 }
 
-bool DecodeLinear(const Format& f, std::span<const std::uint8_t> data, PcmSound& out) {
+// Each decoder refuses a sound of more than maxFrames frames before
+// decoding any of it.
+bool DecodeLinear(const Format& f, std::span<const std::uint8_t> data, std::size_t maxFrames, PcmSound& out) {
     const bool isFloat = f.tag == kFormatFloat;
     if (isFloat ? (f.bits != 32 && f.bits != 64)
                 : (f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32))
@@ -119,6 +131,7 @@ bool DecodeLinear(const Format& f, std::span<const std::uint8_t> data, PcmSound&
         frameBytes = static_cast<std::size_t>(f.blockAlign);
     const std::size_t stride = frameBytes / f.channels;
     const std::size_t frames = data.size() / frameBytes;
+    if (frames > maxFrames) return false;
     out.samples.resize(frames * f.channels);
     for (std::size_t i = 0; i < frames * f.channels; ++i) {
         const std::uint8_t* p = data.data() + (i / f.channels) * frameBytes + (i % f.channels) * stride;
@@ -170,12 +183,14 @@ struct ImaChannel {
     }
 };
 
-bool DecodeIma(const Format& f, std::span<const std::uint8_t> data, PcmSound& out) {
+bool DecodeIma(const Format& f, std::span<const std::uint8_t> data, std::size_t maxFrames, PcmSound& out) {
     const int ch = f.channels;
     if (f.bits != 4 || f.blockAlign < 4 * ch + 4 * ch || (f.blockAlign - 4 * ch) % (4 * ch) != 0)
         return false;
     const std::size_t block = static_cast<std::size_t>(f.blockAlign);
     const int perBlock = (f.blockAlign - 4 * ch) * 8 / (4 * ch) + 1;
+    if (data.size() / block > maxFrames / static_cast<std::size_t>(perBlock)) return false;
+    out.samples.reserve(data.size() / block * static_cast<std::size_t>(perBlock) * ch);
     for (std::size_t start = 0; start + block <= data.size(); start += block) {
         Reader r(data.subspan(start, block));
         std::vector<ImaChannel> state(ch);
@@ -205,13 +220,20 @@ bool DecodeIma(const Format& f, std::span<const std::uint8_t> data, PcmSound& ou
 constexpr std::array<int, 16> kMsAdaptation{230, 230, 230, 230, 307, 409, 512, 614,
                                             768, 614, 512, 409, 307, 230, 230, 230};
 
-bool DecodeMsAdpcm(const Format& f, std::span<const std::uint8_t> data, PcmSound& out) {
+// The step's bounds: the format's floor, and a ceiling that keeps every
+// product of the step in range (the step can triple at each nibble).
+constexpr int kMsMinDelta = 16;
+constexpr int kMsMaxDelta = std::numeric_limits<int>::max() / 768;
+
+bool DecodeMsAdpcm(const Format& f, std::span<const std::uint8_t> data, std::size_t maxFrames, PcmSound& out) {
     const int ch = f.channels;
     if (f.bits != 4 || ch > 2 || f.coefficients.empty() || f.blockAlign < 7 * ch) return false;
     const std::size_t block = static_cast<std::size_t>(f.blockAlign);
     const int perBlock = std::min(f.samplesPerBlock > 0 ? f.samplesPerBlock : 1 << 30,
                                   (f.blockAlign - 7 * ch) * 2 / ch + 2);
     if (perBlock < 2) return false;
+    if (data.size() / block > maxFrames / static_cast<std::size_t>(perBlock)) return false;
+    out.samples.reserve(data.size() / block * static_cast<std::size_t>(perBlock) * ch);
     for (std::size_t start = 0; start + block <= data.size(); start += block) {
         Reader r(data.subspan(start, block));
         std::array<std::array<int, 2>, 2> coef{};
@@ -235,11 +257,14 @@ bool DecodeMsAdpcm(const Format& f, std::span<const std::uint8_t> data, PcmSound
             for (const int nibble : {byte >> 4, byte & 0x0F}) {
                 if (produced == total) break;
                 const int signedNibble = nibble >= 8 ? nibble - 16 : nibble;
-                const int predict = (s1[c] * coef[c][0] + s2[c] * coef[c][1]) >> 8;
-                const int sample = std::clamp(predict + signedNibble * delta[c], -32768, 32767);
+                // Wide: two products of 16-bit numbers overflow an int.
+                const std::int64_t predict =
+                    (std::int64_t{s1[c]} * coef[c][0] + std::int64_t{s2[c]} * coef[c][1]) >> 8;
+                const int sample = Clamp16(predict + std::int64_t{signedNibble} * delta[c]);
                 s2[c] = s1[c];
                 s1[c] = sample;
-                delta[c] = std::max(16, (kMsAdaptation[nibble] * delta[c]) >> 8);
+                delta[c] = static_cast<int>(std::clamp<std::int64_t>(
+                    std::int64_t{kMsAdaptation[nibble]} * delta[c] >> 8, kMsMinDelta, kMsMaxDelta));
                 out.samples.push_back(static_cast<std::int16_t>(sample));
                 c = (c + 1) % ch;
                 ++produced;
@@ -252,7 +277,7 @@ bool DecodeMsAdpcm(const Format& f, std::span<const std::uint8_t> data, PcmSound
 
 }  // namespace
 
-std::optional<PcmSound> DecodeWave(std::span<const std::uint8_t> bytes) {
+std::optional<PcmSound> DecodeWave(std::span<const std::uint8_t> bytes, double maxSeconds) {
     Reader r(bytes);
     if (r.Left() < 12) return std::nullopt;
     const auto riff = r.Take(4);
@@ -282,16 +307,25 @@ std::optional<PcmSound> DecodeWave(std::span<const std::uint8_t> bytes) {
     PcmSound sound;
     sound.sampleRate = static_cast<int>(format->rate);
     sound.channels = format->channels;
+    const double frames = std::floor(std::max(maxSeconds, 0.0) * format->rate);
+    const std::size_t maxFrames =
+        frames >= static_cast<double>(kUnlimitedFrames) ? kUnlimitedFrames : static_cast<std::size_t>(frames);
     bool ok = false;
     switch (format->tag) {
     case kFormatPcm:
-    case kFormatFloat: ok = DecodeLinear(*format, data, sound); break;
-    case kFormatImaAdpcm: ok = DecodeIma(*format, data, sound); break;
-    case kFormatMsAdpcm: ok = DecodeMsAdpcm(*format, data, sound); break;
+    case kFormatFloat: ok = DecodeLinear(*format, data, maxFrames, sound); break;
+    case kFormatImaAdpcm: ok = DecodeIma(*format, data, maxFrames, sound); break;
+    case kFormatMsAdpcm: ok = DecodeMsAdpcm(*format, data, maxFrames, sound); break;
     default: break;
     }
     if (!ok || sound.samples.empty()) return std::nullopt;
     return sound;
+}
+
+std::optional<PcmSound> ReadGlassSound(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (ReadRegularFile(path, kMaxSoundFileBytes, bytes) != FileStatus::Read) return std::nullopt;
+    return DecodeWave(bytes, kMaxSoundSeconds);
 }
 
 std::vector<std::uint8_t> EncodeWave(const PcmSound& sound) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace deskhunt {
@@ -26,8 +27,18 @@ struct PcmSound {
 // bits, IEEE float of 32 or 64 bits, IMA and Microsoft ADPCM, also in the
 // extensible header; 1 to 8 channels at 1 kHz to 384 kHz. A data chunk that
 // claims more bytes than the file holds is cut to what it holds. Anything
-// else, or a sound with no samples, gives nothing.
-std::optional<PcmSound> DecodeWave(std::span<const std::uint8_t> bytes);
+// else, a sound with no samples, or one longer than maxSeconds, gives
+// nothing; a long one is refused before anything is decoded.
+std::optional<PcmSound> DecodeWave(std::span<const std::uint8_t> bytes, double maxSeconds = 1e9);
+
+// The glass sound's bounds. No glass sound comes near them; a file beyond
+// them is treated as one with no sound in it.
+constexpr std::size_t kMaxSoundFileBytes = 4u << 20;
+constexpr double kMaxSoundSeconds = 10;
+
+// The sound the glass sound plays from path: the file read as
+// platform/regular_file.h reads, within the bounds above, and decoded.
+std::optional<PcmSound> ReadGlassSound(const std::string& path);
 
 // A canonical 44-byte-header 16-bit PCM wave file of the sound.
 std::vector<std::uint8_t> EncodeWave(const PcmSound& sound);

@@ -8,9 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
-
-#include "platform/regular_file.h"
 
 namespace deskhunt::qt {
 
@@ -39,17 +36,15 @@ void GlassSound::Play(const std::string& path) {
     if (reader_.joinable()) reader_.join();
     reader_ = std::thread([this, path] {
         std::optional<Decoded> decoded;
-        std::vector<std::uint8_t> bytes;
-        if (ReadRegularFile(path, kMaxSoundFileBytes, bytes) == FileStatus::Read) {
-            if (std::optional<PcmSound> sound = DecodeWave(bytes)) {
-                // Copied here, not on the user-interface thread: a long
-                // sound is megabytes.
-                decoded = Decoded{sound->sampleRate, sound->channels,
-                                  QByteArray(reinterpret_cast<const char*>(sound->samples.data()),
-                                             static_cast<qsizetype>(sound->samples.size() *
-                                                                    sizeof(std::int16_t))),
-                                  sound->Seconds()};
-            }
+        // Too large a file or too long a sound is none: it gets the
+        // default sound, and the next request reads the file again.
+        if (std::optional<PcmSound> sound = ReadGlassSound(path)) {
+            // Copied here, not on the user-interface thread: a long sound
+            // is megabytes.
+            decoded = Decoded{sound->sampleRate, sound->channels,
+                              QByteArray(reinterpret_cast<const char*>(sound->samples.data()),
+                                         static_cast<qsizetype>(sound->samples.size() * sizeof(std::int16_t))),
+                              sound->Seconds()};
         }
         QMetaObject::invokeMethod(
             this, [this, decoded = std::move(decoded)]() mutable { Start(std::move(decoded)); },

@@ -21,8 +21,6 @@
 
 namespace deskhunt::qt {
 
-// A longer file is cut here rather than read whole.
-constexpr std::size_t kMaxSoundFileBytes = 16u << 20;
 // A sound server that stops taking samples must not keep every later sound
 // refused: a sound is given up this long after it should have ended.
 constexpr int kStuckSoundGraceMs = 2000;

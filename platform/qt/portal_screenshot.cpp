@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -67,7 +68,8 @@ struct Handover {
     std::optional<PortalPicture> result{};
 };
 
-// A few answers kept from before the portal's reply named its sender.
+// Answers kept from before the portal's reply named its sender: one from
+// each of a few senders.
 constexpr qsizetype kMaxEarlyAnswers = 8;
 
 // Receives the Request's Response on the worker thread. The request's path
@@ -113,7 +115,10 @@ public slots:
         if (taken) return;
         const Answer answer{message.service(), code, results};
         if (portal_.isEmpty()) {
-            if (early_.size() < kMaxEarlyAnswers) early_.append(answer);
+            // The first from each sender: one that repeats itself pushes no other out.
+            const bool known = std::any_of(early_.cbegin(), early_.cend(),
+                                           [&answer](const Answer& a) { return a.sender == answer.sender; });
+            if (!known && early_.size() < kMaxEarlyAnswers) early_.append(answer);
         } else if (answer.sender == portal_) {
             taken = answer;
             loop.quit();

@@ -1,6 +1,7 @@
 // The wave decoder: any bytes give a sound or nothing, never a crash.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-// A fresh name for a scratch folder, so parallel runs do not meet.
-std::string UniqueName(const char* stem) {
-    return std::string(stem) + std::to_string(std::random_device{}());
-}
 
 void Put16(Bytes& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v));
@@ -209,7 +205,147 @@ TEST(DecodeWaveTest, RandomMutationsGiveAWellFormedSoundOrNothing) {
     }
 }
 
+// A mono ADPCM wave file: tag 0x11 (IMA) or 2 (Microsoft), with the fmt
+// chunk's extra bytes as given.
+Bytes Adpcm(std::uint16_t tag, std::uint32_t rate, int blockAlign, const Bytes& extra, const Bytes& data) {
+    Bytes b;
+    PutTag(b, "RIFF");
+    Put32(b, 0);
+    PutTag(b, "WAVE");
+    PutTag(b, "fmt ");
+    Put32(b, static_cast<std::uint32_t>(18 + extra.size()));
+    Put16(b, tag);
+    Put16(b, 1);
+    Put32(b, rate);
+    Put32(b, rate / 2);
+    Put16(b, static_cast<std::uint32_t>(blockAlign));
+    Put16(b, 4);
+    Put16(b, static_cast<std::uint32_t>(extra.size()));
+    b.insert(b.end(), extra.begin(), extra.end());
+    PutTag(b, "data");
+    Put32(b, static_cast<std::uint32_t>(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// Microsoft ADPCM's extra bytes: samples a block, then the coefficient pairs.
+Bytes MsExtra(int samplesPerBlock, std::initializer_list<std::array<int, 2>> coefficients) {
+    Bytes b;
+    Put16(b, static_cast<std::uint32_t>(samplesPerBlock));
+    Put16(b, static_cast<std::uint32_t>(coefficients.size()));
+    for (const auto& [c1, c2] : coefficients) {
+        Put16(b, static_cast<std::uint16_t>(c1));
+        Put16(b, static_cast<std::uint16_t>(c2));
+    }
+    return b;
+}
+
+// One Microsoft ADPCM block of a mono file: coefficient 0, the step, the
+// two samples before it, then the nibbles.
+Bytes MsBlock(int delta, int s1, int s2, const Bytes& nibbles) {
+    Bytes b{0};
+    Put16(b, static_cast<std::uint16_t>(delta));
+    Put16(b, static_cast<std::uint16_t>(s1));
+    Put16(b, static_cast<std::uint16_t>(s2));
+    b.insert(b.end(), nibbles.begin(), nibbles.end());
+    return b;
+}
+
+Bytes FromHex(const char* hex) {
+    Bytes b;
+    for (const char* p = hex; p[0] && p[1]; p += 2) b.push_back(static_cast<std::uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+    return b;
+}
+
+// Microsoft ADPCM where a careless decoder overflows: the step triples at
+// each nibble 8 (from 32767 it passes an int's range after a few), and two
+// coefficients of -32768 on two samples of -32768 add up to 2^31. Each
+// decodes without undefined behaviour (the sanitizer build stops at any)
+// and saturates as the format says: at the 16-bit ends, and the step at
+// no less than 16.
+struct SaturatingCase {
+    const char* name;
+    Bytes file;
+    std::int16_t first;  // the block's first decoded sample
+    std::int16_t last;   // and its last
+};
+void PrintTo(const SaturatingCase& c, std::ostream* os) { *os << c.name; }
+class MsAdpcmSaturationTest : public ::testing::TestWithParam<SaturatingCase> {};
+
+TEST_P(MsAdpcmSaturationTest, StaysInRange) {
+    const auto sound = DecodeWave(GetParam().file);
+    ASSERT_TRUE(sound.has_value());
+    ASSERT_EQ(sound->samples.size(), 10u);
+    EXPECT_EQ(sound->samples[2], GetParam().first);
+    EXPECT_EQ(sound->samples.back(), GetParam().last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MsAdpcmSaturationTest,
+    ::testing::Values(
+        // Found by fuzzing: 66 bytes, a step of 32767 and eight nibbles 8.
+        SaturatingCase{"StepTriplingFromTheTop",
+                       FromHex("524946463a00000057415645666d74201a00000002000100401f0000401f00000b000400"
+                               "08000a00010000010000646174610b00000000ff7f000000008888888800"),
+                       -32768, -32768},
+        // A negative step from the header is used once, then floored.
+        SaturatingCase{"StepAtTheLeastSixteen",
+                       Adpcm(2, 8000, 11, MsExtra(10, {{0, 0}}), MsBlock(-5, 0, 0, {0x11, 0x11, 0x11, 0x11})),
+                       -5, 16},
+        SaturatingCase{"PredictionOfTwoMostNegativeProducts",
+                       Adpcm(2, 8000, 11, MsExtra(10, {{-32768, -32768}}),
+                             MsBlock(16, -32768, -32768, {0x00, 0x00, 0x00, 0x00})),
+                       32767, 128}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A sound longer than asked for is refused before it is decoded, in every
+// encoding; up to that length it decodes. (The glass sound asks for 10 s:
+// a 16 MB IMA ADPCM file at 1 kHz would be 9 hours.)
+struct LengthCase {
+    const char* name;
+    Bytes file;
+    bool decodes;
+};
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+class SoundLengthTest : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(SoundLengthTest, LongerThanTheBoundIsRefused) {
+    const auto sound = DecodeWave(GetParam().file, 10.0);
+    ASSERT_EQ(sound.has_value(), GetParam().decodes);
+    if (sound) {
+        EXPECT_LE(sound->Seconds(), 10.0);
+    }
+}
+
+// Blocks of IMA ADPCM of 36 bytes: 65 samples each.
+Bytes ImaFile(int blocks) { return Adpcm(0x11, 1000, 36, {0, 0}, Bytes(static_cast<std::size_t>(blocks) * 36, 0x17)); }
+// Blocks of Microsoft ADPCM of 256 bytes: 500 samples each.
+Bytes MsFile(int blocks) {
+    Bytes data;
+    for (int i = 0; i < blocks; ++i) {
+        const Bytes block = MsBlock(16, 0, 0, Bytes(249, 0x21));
+        data.insert(data.end(), block.begin(), block.end());
+    }
+    return Adpcm(2, 1000, 256, MsExtra(500, {{256, 0}}), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundLengthTest,
+    ::testing::Values(LengthCase{"PcmOfTenSeconds", Wave(1, 1, 1000, 16, Bytes(20000, 1)), true},
+                      LengthCase{"PcmOfAFrameMore", Wave(1, 1, 1000, 16, Bytes(20002, 1)), false},
+                      LengthCase{"StereoPcmOfAFrameMore", Wave(1, 2, 1000, 16, Bytes(40004, 1)), false},
+                      LengthCase{"ImaUnderTenSeconds", ImaFile(153), true},
+                      LengthCase{"ImaOverTenSeconds", ImaFile(154), false},
+                      LengthCase{"MsAdpcmOfTenSeconds", MsFile(20), true},
+                      LengthCase{"MsAdpcmOverTenSeconds", MsFile(21), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 #ifndef _WIN32
+// A fresh name for a scratch folder, so parallel runs do not meet.
+std::string UniqueName(const char* stem) {
+    return std::string(stem) + std::to_string(std::random_device{}());
+}
+
 // Files written by sox in other encodings decode to what sox itself
 // decodes them to, sample for sample (ADPCM within rounding).
 struct SoxCase {

@@ -47,7 +47,7 @@ void Write(const QString& path, const QByteArray& bytes) {
 // tick delayed more than this is seen as a stall.
 constexpr double kWorstGapMs = 50.0;
 
-enum class Fixture { Missing, Bytes, Huge, HugeRandom, Sox, Directory, Pipe, LinkLoop };
+enum class Fixture { Missing, Bytes, Huge, HugeRandom, Sox, Long, Directory, Pipe, LinkLoop };
 
 QByteArray RandomBytes(qsizetype n) {
     QByteArray bytes(n, '\0');
@@ -111,6 +111,7 @@ void Make(Fixture fixture, const QString& path, const QByteArray& detail) {
         case Fixture::Missing: break;
         case Fixture::Bytes: Write(path, detail); break;
         case Fixture::Sox: Sox(detail, path); break;
+        case Fixture::Long: Sox(detail, path, deskhunt::kMaxSoundSeconds + 1); break;
         case Fixture::Directory: QVERIFY(QDir().mkpath(path)); break;
         case Fixture::Pipe: QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
         case Fixture::LinkLoop:
@@ -136,7 +137,7 @@ void Make(Fixture fixture, const QString& path, const QByteArray& detail) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             const QByteArray block = RandomBytes(1 << 20);
-            const qint64 total = static_cast<qint64>(deskhunt::qt::kMaxSoundFileBytes) + block.size();
+            const qint64 total = static_cast<qint64>(deskhunt::kMaxSoundFileBytes) + block.size();
             for (qint64 written = 0; written < total; written += block.size())
                 QCOMPARE(file.write(block), block.size());
             break;
@@ -336,7 +337,9 @@ private slots:
         QTest::newRow("claims more data than there is") << Fixture::Bytes << glass.left(20000) << true;
         QTest::newRow("random bytes") << Fixture::Bytes << RandomBytes(100000) << false;
         QTest::newRow("200 MB, a sound at its start") << Fixture::Huge << QByteArray() << false;
-        QTest::newRow("random bytes beyond the reader's cut") << Fixture::HugeRandom << QByteArray() << false;
+        QTest::newRow("random bytes beyond the reader's bound") << Fixture::HugeRandom << QByteArray() << false;
+        QTest::newRow("a sound longer than a glass sound may be")
+            << Fixture::Long << QByteArray("-r 8000 -c 1 -e signed-integer -b 16") << false;
         QTest::newRow("unsigned 8-bit") << Fixture::Sox << QByteArray("-r 44100 -c 1 -e unsigned-integer -b 8") << true;
         QTest::newRow("32-bit float") << Fixture::Sox << QByteArray("-r 44100 -c 2 -e floating-point -b 32") << true;
         QTest::newRow("8 kHz") << Fixture::Sox << QByteArray("-r 8000 -c 1 -e signed-integer -b 16") << true;
@@ -379,6 +382,36 @@ private slots:
             QCOMPARE(beeps_, 1);
             QCOMPARE(heard.peak, 0.0);
         }
+    }
+
+    // A file beyond the bounds (too many bytes, too long a sound) gives the
+    // default sound at every request, and is read again at the next: once
+    // it holds a glass sound, that plays.
+    void refusedFileIsReadAgainAtTheNextRequest_data() {
+        QTest::addColumn<Fixture>("fixture");
+        QTest::addColumn<QByteArray>("detail");
+        QTest::newRow("200 MB") << Fixture::Huge << QByteArray();
+        QTest::newRow("too long") << Fixture::Long << QByteArray("-r 8000 -c 1 -e signed-integer -b 16");
+    }
+    void refusedFileIsReadAgainAtTheNextRequest() {
+        QFETCH(Fixture, fixture);
+        QFETCH(QByteArray, detail);
+        const QString path = Scratch() + "/refused.wav";
+        QFile::remove(path);
+        Make(fixture, path, detail);
+        if (QTest::currentTestFailed()) return;
+        GlassSound sound([this] { ++beeps_; });
+        for (int request = 1; request <= 3; ++request) {
+            sound.Play(path.toStdString());
+            QTRY_COMPARE(beeps_, request);
+            QVERIFY(!sound.Busy());
+        }
+        QCOMPARE(sound.Started(), 0);
+        Write(path, Glass());
+        sound.Play(path.toStdString());
+        QTRY_COMPARE(sound.Started(), 1);
+        QCOMPARE(beeps_, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!sound.Busy(), 5000);
     }
 
     // A sound counts as playing until its last sample is heard: however

@@ -6,13 +6,13 @@ pass() { echo "ok: $*"; }
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-# wait_for_playfield PID: until the playfield shows and has the keyboard
-# focus (0), or the process is gone or 10 s have passed (1). A key pressed
+# wait_for_playfield PID [SECONDS]: until the playfield shows and has the
+# keyboard focus (0), or the process is gone or SECONDS (10) have passed (1). A key pressed
 # before the focus has come goes to whatever had it; on a loaded machine
 # (or under a sanitizer) that moment can come well after the window maps.
 wait_for_playfield() {
-    local pid=$1 shown focus
-    for _ in $(seq 200); do
+    local pid=$1 seconds=${2:-10} shown focus
+    for _ in $(seq $((seconds * 20))); do
         kill -0 "$pid" 2>/dev/null || return 1
         shown=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)
         if [ -n "$shown" ]; then
@@ -74,6 +74,18 @@ escape_ends() {
     [ "$elapsed" -le 1000 ] && pass "$what: ended ${elapsed} ms after Escape" ||
         fail "$what: ended only ${elapsed} ms after Escape"
     [ "$status" = 0 ] && pass "$what: exit code 0" || fail "$what: exit code $status"
+}
+
+# record FILE: records the null sink into FILE as $recorder, from the moment
+# parec delivers samples (it takes a moment; a sound before then would go
+# unrecorded). A short latency, so that what plays reaches the file soon.
+record() {
+    parec --latency-msec=20 -d t.monitor --file-format=wav "$1" &
+    recorder=$!
+    for _ in $(seq 100); do
+        [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -gt 44 ] && break
+        sleep 0.05
+    done
 }
 
 # rss_kb PID: resident memory now.

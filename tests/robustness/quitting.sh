@@ -29,14 +29,7 @@ escape_ends "$game" "during a pointer storm"
 kill "$stormer"; wait "$stormer" 2>/dev/null
 
 peak() { "$source_dir/tests/e2e/screen_check.py" peak sound.wav 2>/dev/null || echo 0; }
-# A short latency, so that what plays reaches the file soon.
-parec --latency-msec=20 -d t.monitor --file-format=wav sound.wav &
-recorder=$!
-# parec takes a moment to deliver samples: until its file grows past the header.
-for _ in $(seq 100); do
-    [ "$(stat -c %s sound.wav 2>/dev/null || echo 0)" -gt 44 ] && break
-    sleep 0.05
-done
+record sound.wav
 "$deskhunt" 2>sound.log &
 game=$!
 wait_for_playfield "$game" || fail "the playfield never showed"
