@@ -189,7 +189,7 @@ private slots:
                "--object-path /org/freedesktop/impl/portal/PermissionStore "
                "--method org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot '' "
                "\"['yes']\"";
-        QTest::newRow("never answers") << QStringList{"silent"} << "did not answer within 0.4 s; allow";
+        QTest::newRow("never answers") << QStringList{"silent"} << "did not answer within 0.6 s; allow";
         QTest::newRow("call never returns") << QStringList{"stall"} << "did not reply within 400 ms";
         QTest::newRow("not a file") << QStringList{"uri", "https://example.org/shot.png"} << "gave no file";
         QTest::newRow("file gone") << QStringList{"uri", "file:///nonexistent/shot.png"}
@@ -201,7 +201,9 @@ private slots:
         if (!mode.isEmpty()) QVERIFY(StartFake(mode));
         QElapsedTimer took;
         took.start();
-        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 400ms, .deadline = 400ms});
+        // The deadline a little beyond the call's timeout, so that the call
+        // is given all of its own.
+        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 400ms, .deadline = 600ms});
         QVERIFY(got.picture.isNull());
         QVERIFY2(got.problem.contains(problem), qPrintable(got.problem));
         QVERIFY2(!got.problem.contains(u'\n'), qPrintable(got.problem));
@@ -279,7 +281,8 @@ private slots:
         const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 2000ms, .deadline = 5000ms});
         qputenv("XDG_CONFIG_HOME", oldConfig);
         qputenv("XDG_CURRENT_DESKTOP", oldDesktop);
-        QVERIFY2(got.problem.contains(problem.arg(pictures)), qPrintable(got.problem));
+        const QString expected = problem.contains(QStringLiteral("%1")) ? problem.arg(pictures) : problem;
+        QVERIFY2(got.problem.contains(expected), qPrintable(got.problem));
         QVERIFY2(!got.problem.contains(u'\n'), qPrintable(got.problem));
     }
 
