@@ -21,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/qt/desktop_source.h"
@@ -236,6 +237,21 @@ private slots:
         const QString file = QUrl(lines[1].split(u' ').last()).toLocalFile();
         QTRY_VERIFY2(!QFile::exists(file), qPrintable(file));
         QCOMPARE(LogLines(log_).size(), 2);  // no Close
+    }
+
+    // The game may end while its worker still waits for a late answer.
+    void endingWhileARequestIsOpenIsClean() {
+        QVERIFY(StartFake({QStringLiteral("silent")}));
+        QProcess game;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        game.setProcessEnvironment(env);
+        game.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        game.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--exit-while-waiting")});
+        QVERIFY(game.waitForFinished(30000));
+        QCOMPARE(game.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(game.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(game.readAllStandardOutput()).contains(QStringLiteral("did not answer within 0.3 s")));
     }
 
     // While the request is open the wait is long, but a portal that leaves
@@ -541,5 +557,19 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PortalTest)
+// With --exit-while-waiting, a stand-in for the game that gives up on a
+// request the portal keeps open and then ends, its worker still waiting for
+// a late answer: the end must be clean.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArrayView(argv[1]) == "--exit-while-waiting") {
+        const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("game"));
+        const PortalPicture got = RequestPortalScreenshot(bus, kLargest, {.call = 2000ms, .deadline = 300ms});
+        QDBusConnection::disconnectFromBus(QStringLiteral("game"));
+        std::printf("%s\n", qPrintable(got.problem));
+        return 0;
+    }
+    PortalTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "portal_test.moc"
