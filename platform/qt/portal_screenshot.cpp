@@ -291,7 +291,9 @@ void Exchange(QDBusConnection bus, QSize largest, PortalTimeouts timeouts,
                                                        QStringLiteral("Screenshot"));
     call << QString() << QVariantMap{{QStringLiteral("handle_token"), token},
                                      {QStringLiteral("interactive"), false}};
+    // A call cut short by the deadline is said to have waited for the deadline.
     const std::chrono::milliseconds callTimeout = std::min(timeouts.call, remaining());
+    const std::chrono::milliseconds waited = callTimeout < timeouts.call ? timeouts.deadline : timeouts.call;
     const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(callTimeout.count()));
     QString path = predicted;
     PortalPicture result;
@@ -299,7 +301,7 @@ void Exchange(QDBusConnection bus, QSize largest, PortalTimeouts timeouts,
         const QDBusError error(reply);
         const bool timedOut = error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout ||
                               error.type() == QDBusError::TimedOut;
-        result = timedOut ? NoReply(callTimeout) : CallError(error);
+        result = timedOut ? NoReply(waited) : CallError(error);
     } else {
         {
             const std::lock_guard lock(handover.mutex);
