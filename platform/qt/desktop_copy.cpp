@@ -6,9 +6,12 @@
 #include <QScreen>
 
 #include "platform/qt/desktop_source.h"
+#include "platform/qt/pointer_veil.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -19,6 +22,10 @@ namespace {
 
 // Logical rows of the screen grabbed at a time (at least).
 constexpr int kGrabBandRows = 128;
+// How long the veil over the pointer may take to show, and then how long the
+// pointer may take to be seen over it.
+constexpr std::chrono::milliseconds kVeilShows{5000};
+constexpr std::chrono::milliseconds kVeilSeesPointer{300};
 
 QImage NewSurface(QSize size) {
 #ifdef __linux__
@@ -67,8 +74,16 @@ bool CopyDesktopInto(QImage& surface) {
     return GrabScreenInBands(surface);
 }
 
-bool CopyFromPortal(QImage& surface, const QScreen& screen) {
+bool CopyFromPortal(QImage& surface, QScreen& screen) {
+    // Where the desktop would draw the pointer into the picture, it is
+    // over a window of the game's own that shows no pointer meanwhile.
+    std::optional<PointerVeil> veil;
+    if (PortalDrawsPointer(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
+        veil.emplace(screen);
+        veil->WaitForPointer(kVeilShows, kVeilSeesPointer);
+    }
     QImage picture = PortalDesktop(screen, surface.size());
+    veil.reset();
     if (picture.isNull()) return false;
     picture.setDevicePixelRatio(1.0);
     QPainter p(&surface);

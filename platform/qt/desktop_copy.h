@@ -28,7 +28,7 @@ bool CopyDesktopInto(QImage& surface);
 // The picture from the desktop portal (Wayland, and X11 clients on
 // XWayland), which must be exactly the surface's size; on failure one line
 // on stderr says why.
-bool CopyFromPortal(QImage& surface, const QScreen& screen);
+bool CopyFromPortal(QImage& surface, QScreen& screen);
 // The screen grabbed through QScreen in bands of whole device pixels: a
 // grab of it all at once would hold two more copies of the whole screen
 // beside the surface for a moment (the server's reply and the picture made

@@ -22,6 +22,8 @@ DesktopSource CurrentDesktopSource(const QScreen& screen) {
                                !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
 }
 
+bool PortalDrawsPointer(QStringView currentDesktop) { return DesktopNamed(currentDesktop, u"KDE"); }
+
 QImage PortalDesktop(const QScreen& screen, QSize device) {
     // A connection of its own: Qt holds back what arrives on the shared
     // session bus connection until the event loop first runs, which is

@@ -23,6 +23,11 @@ DesktopSource ChooseDesktopSource(QStringView platform, QStringView screenName, 
 // The same for this process.
 DesktopSource CurrentDesktopSource(const QScreen& screen);
 
+// Whether the desktop named by XDG_CURRENT_DESKTOP (a list, split by
+// colons) draws the pointer into the portal's screenshots: KDE Plasma's
+// portal always does.
+bool PortalDrawsPointer(QStringView currentDesktop);
+
 // The picture of `screen` from the session bus's portal, `device` pixels
 // large; or a null image, after one line on stderr saying why.
 QImage PortalDesktop(const QScreen& screen, QSize device);

@@ -4,13 +4,18 @@
 // deadline at most, and then the hand-over is all the two still share.
 #include "platform/qt/portal_screenshot.h"
 
+#include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QList>
+#include <QMap>
 #include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -39,6 +44,16 @@ const QString kInstallHint = QStringLiteral(
     "with xdg-desktop-portal-gtk)");
 const QString kAllowHint = QStringLiteral(
     "allow Deskhunt to take screenshots in the desktop's privacy settings (on GNOME: Settings, Apps)");
+// GNOME keeps the answer to its screenshot dialog in the permission store,
+// for every program outside a sandbox at once (app id ""); its Settings
+// list no such program, so the store is the one place to change it.
+const QString kPermissionStore = QStringLiteral("org.freedesktop.impl.portal.PermissionStore");
+const QString kPermissionStorePath = QStringLiteral("/org/freedesktop/impl/portal/PermissionStore");
+const QString kScreenshotTable = QStringLiteral("screenshot");
+const QString kUndoDenyHint = QStringLiteral(
+    "allow screenshots again with: gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore "
+    "--object-path /org/freedesktop/impl/portal/PermissionStore "
+    "--method org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot '' \"['yes']\"");
 
 // How far the exchange has come, for the caller that stops waiting.
 enum class Stage { Calling, Answering, Reading };
@@ -72,6 +87,7 @@ public:
     explicit ResponseWaiter(Handover& handover) : handover_(handover) {}
 
     std::optional<Answer> taken{};
+    bool portalGone = false;
     QEventLoop loop{};
 
     // The portal's unique name, from its reply; an answer that came before
@@ -89,6 +105,12 @@ public:
     }
 
 public slots:
+    void NameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
+        if (name != portal_ || !newOwner.isEmpty()) return;
+        portalGone = true;
+        loop.quit();
+    }
+
     void Response(uint code, const QVariantMap& results, const QDBusMessage& message) {
         if (taken) return;
         const Answer answer{message.service(), code, results};
@@ -130,6 +152,27 @@ bool Subscribe(QDBusConnection& bus, const QString& path, ResponseWaiter& waiter
               : bus.disconnect(QString(), path, kRequest, QStringLiteral("Response"), &waiter, slot);
 }
 
+// Tells the waiter when the portal's unique name leaves the bus.
+bool WatchPortal(QDBusConnection& bus, const QString& portal, ResponseWaiter& waiter, bool on) {
+    const QString dbus = QStringLiteral("org.freedesktop.DBus");
+    const QString path = QStringLiteral("/org/freedesktop/DBus");
+    const QString signal = QStringLiteral("NameOwnerChanged");
+    const char* slot = SLOT(NameOwnerChanged(QString, QString, QString));
+    return on ? bus.connect(dbus, path, dbus, signal, {portal}, QString(), &waiter, slot)
+              : bus.disconnect(dbus, path, dbus, signal, {portal}, QString(), &waiter, slot);
+}
+
+bool OnBus(QDBusConnection& bus, const QString& name, std::chrono::milliseconds timeout) {
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("NameHasOwner"));
+    ask << name;
+    const QDBusMessage reply = bus.call(ask, QDBus::Block, static_cast<int>(timeout.count()));
+    // When the bus does not say, the portal is taken to be there.
+    return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toBool();
+}
+
 PortalPicture Problem(const QString& why, const QString& hint) {
     return {QImage(), hint.isEmpty() ? why : why + QStringLiteral("; ") + hint};
 }
@@ -152,9 +195,43 @@ PortalPicture CallError(const QDBusError& error) {
     }
 }
 
-PortalPicture Answered(uint code, const QVariantMap& results, QSize largest, Handover& handover) {
+// Whether the permission store holds a Deny of screenshots for programs
+// outside a sandbox.
+bool ScreenshotsDenied(QDBusConnection& bus, std::chrono::milliseconds timeout) {
+    QDBusMessage lookup = QDBusMessage::createMethodCall(kPermissionStore, kPermissionStorePath, kPermissionStore,
+                                                         QStringLiteral("Lookup"));
+    lookup << kScreenshotTable << kScreenshotTable;
+    const QDBusMessage reply = bus.call(lookup, QDBus::Block, static_cast<int>(timeout.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    QMap<QString, QStringList> permissions;
+    reply.arguments().constFirst().value<QDBusArgument>() >> permissions;
+    return permissions.value(QString()).contains(QStringLiteral("no"));
+}
+
+QString ShellQuoted(QString text) {
+    return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+}
+
+// Why the portal said no, as far as the desktop lets it be told.
+PortalPicture Refused(uint code, QDBusConnection& bus, std::chrono::milliseconds timeout) {
+    if (ScreenshotsDenied(bus, timeout))
+        return Problem(QStringLiteral("the desktop keeps a Deny of screenshots for every program outside a sandbox"),
+                       kUndoDenyHint);
+    if (code == 1 && DesktopNamed(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), u"KDE")) {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!pictures.isEmpty() && !QFileInfo(pictures).isDir())
+            return Problem(QStringLiteral("the screenshot was cancelled"),
+                           QStringLiteral("KDE's portal saves it into the Pictures folder first, and %1 does not "
+                                          "exist: create it (mkdir -p %2)")
+                               .arg(pictures, ShellQuoted(pictures)));
+    }
     if (code == 1) return Problem(QStringLiteral("the screenshot was refused or cancelled"), kAllowHint);
-    if (code != 0) return Problem(QStringLiteral("the screenshot portal answered that it failed"), kAllowHint);
+    return Problem(QStringLiteral("the screenshot portal answered that it failed"), kAllowHint);
+}
+
+PortalPicture Answered(uint code, const QVariantMap& results, QSize largest, Handover& handover,
+                       QDBusConnection& bus, std::chrono::milliseconds timeout) {
+    if (code != 0) return Refused(code, bus, timeout);
     {
         const std::lock_guard lock(handover.mutex);
         handover.stage = Stage::Reading;
@@ -187,9 +264,18 @@ PortalPicture Late(const Handover& handover, PortalTimeouts timeouts) {
                    QString());
 }
 
-// The whole exchange, on the worker thread, until `deadline`.
-PortalPicture Exchange(QDBusConnection bus, QSize largest, PortalTimeouts timeouts,
-                       std::chrono::steady_clock::time_point deadline, Handover& handover) {
+// The worker's result, for the caller if it still waits; the first counts.
+void Publish(Handover& handover, PortalPicture result) {
+    const std::lock_guard lock(handover.mutex);
+    if (handover.result) return;
+    handover.result = std::move(result);
+    handover.done.notify_all();
+}
+
+// The whole exchange, on the worker thread, until `deadline`; then only the
+// wait for a late answer, whose picture is not kept.
+void Exchange(QDBusConnection bus, QSize largest, PortalTimeouts timeouts,
+              std::chrono::steady_clock::time_point deadline, Handover& handover) {
     const auto remaining = [deadline] {
         return std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
                         std::chrono::milliseconds(1));
@@ -229,24 +315,38 @@ PortalPicture Exchange(QDBusConnection bus, QSize largest, PortalTimeouts timeou
                 path = given;
             }
         }
-        waiter.Expect(reply.service());
-        if (!waiter.taken) {
+        const QString portal = reply.service();
+        waiter.Expect(portal);
+        WatchPortal(bus, portal, waiter, true);
+        // It may have gone before the watch began.
+        if (!waiter.taken && !OnBus(bus, portal, timeouts.call)) waiter.portalGone = true;
+        if (!waiter.taken && !waiter.portalGone) {
             QTimer::singleShot(remaining(), &waiter.loop, &QEventLoop::quit);
             waiter.loop.exec();
         }
         if (waiter.taken) {
-            result = Answered(waiter.taken->code, waiter.taken->results, largest, handover);
+            result = Answered(waiter.taken->code, waiter.taken->results, largest, handover, bus, timeouts.call);
+        } else if (waiter.portalGone) {
+            result = Problem(QStringLiteral("the desktop portal left the session bus before it answered"),
+                             QStringLiteral("check that xdg-desktop-portal runs"));
         } else {
-            bus.call(QDBusMessage::createMethodCall(kPortalService, path, kRequest,
-                                                    QStringLiteral("Close")),
-                     QDBus::Block, static_cast<int>(timeouts.call.count()));
-            const std::lock_guard lock(handover.mutex);
-            result = Unanswered(timeouts.deadline, handover.ignored);
+            {
+                const std::lock_guard lock(handover.mutex);
+                result = Unanswered(timeouts.deadline, handover.ignored);
+            }
+            Publish(handover, result);
+            // The request stays open (closing it would not keep the desktop
+            // from taking the picture once the person answers): the picture
+            // of a late answer is read, which deletes its file, and dropped.
+            while (!waiter.taken && !waiter.portalGone) waiter.loop.exec();
+            if (waiter.taken && waiter.taken->code == 0)
+                PictureFromAnswerUri(waiter.taken->results.value(QStringLiteral("uri")).toString(), largest);
         }
+        WatchPortal(bus, portal, waiter, false);
     }
     Subscribe(bus, predicted, waiter, false);
     if (path != predicted) Subscribe(bus, path, waiter, false);
-    return result;
+    Publish(handover, std::move(result));
 }
 
 bool AllOneColour(const QImage& picture) {
@@ -270,15 +370,18 @@ PortalPicture RequestPortalScreenshot(QDBusConnection bus, QSize largest, Portal
     const auto deadline = std::chrono::steady_clock::now() + timeouts.deadline;
     const auto handover = std::make_shared<Handover>();
     std::thread([handover, bus, largest, timeouts, deadline] {
-        PortalPicture result = Exchange(bus, largest, timeouts, deadline, *handover);
-        const std::lock_guard lock(handover->mutex);
-        handover->result = std::move(result);
-        handover->done.notify_all();
+        Exchange(bus, largest, timeouts, deadline, *handover);
     }).detach();
     std::unique_lock lock(handover->mutex);
     if (handover->done.wait_until(lock, deadline, [&handover] { return handover->result.has_value(); }))
         return *handover->result;
     return Late(*handover, timeouts);
+}
+
+bool DesktopNamed(QStringView currentDesktop, QStringView name) {
+    for (const QStringView part : currentDesktop.split(u':'))
+        if (part.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 PortalPicture CropToScreen(const QImage& whole, const QRect& layout, const QRect& screen,

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringView>
 
 #include <chrono>
 
@@ -23,10 +24,15 @@ namespace deskhunt::qt {
 struct PortalTimeouts {
     // For the method call to return the Request's path.
     std::chrono::milliseconds call{2000};
-    // For the whole of it, from the call to the decoded picture: long enough
-    // for a person to answer a permission dialog the first time. The calling
-    // thread never waits longer; a request still unanswered then is closed.
-    std::chrono::milliseconds deadline{10000};
+    // For the whole of it, from the call to the decoded picture. The first
+    // time, GNOME asks the person in a dialog of its own while the request
+    // is open, and a person takes as long as it takes: so the bound is
+    // generous, and the wait ends sooner when the portal answers (also when
+    // it closes the request as refused or cancelled) or leaves the bus. The
+    // calling thread never waits longer. A request still unanswered then
+    // stays open, as closing it would not stop the desktop from taking the
+    // picture: its late answer's picture is still read, and deleted.
+    std::chrono::milliseconds deadline{std::chrono::minutes(5)};
 };
 
 // A picture, or why there is none: then `problem` says in one line what
@@ -42,6 +48,10 @@ struct PortalPicture {
 // portal's own answer counts, whoever else sends one. The file it names is
 // read as platform/qt/portal_picture.h says, and deleted once decoded.
 PortalPicture RequestPortalScreenshot(QDBusConnection bus, QSize largest, PortalTimeouts timeouts = {});
+
+// Whether XDG_CURRENT_DESKTOP's value `currentDesktop` (names split by
+// colons) names the desktop `name`, in any case.
+bool DesktopNamed(QStringView currentDesktop, QStringView name);
 
 // The part of `whole` that shows `screen`: `whole` covers `layout` (the
 // union of every screen, logical pixels) at one scale, and the part must

@@ -25,6 +25,7 @@
 # tests/support/virtual_pointer.c; tests/wayland/lib.sh has helpers).
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/ready.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/session_common.sh"
 size=1280x720
 background=
 pointer_tool=
@@ -49,37 +50,9 @@ done
 
 # The outer part, as root: the user, then this script again as that user.
 if [ "$(id -u)" = 0 ] && [ -z "${WAYLAND_SESSION_INNER:-}" ]; then
-    user=deskhunt-wl
-    (
-        flock 9
-        id -u "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/sh "$user"
-    ) 9>/var/lock/deskhunt-wl-user.lock
-    base=$(mktemp -d /var/tmp/deskhunt-wl.XXXXXX)
-    chmod 755 "$base"
-    chown "$user:" "$base"
-    script=$(readlink -f "$0")
-    # A private /tmp, mounted in a namespace of the session's own; the
-    # session's files live under /var/tmp, which it shares with the caller.
-    # Its processes in a PID namespace too, which the kernel empties when
-    # this script is stopped: nothing of the session outlives it.
-    exec unshare --mount --propagation private --pid --fork --mount-proc --kill-child -- /bin/bash -c '
-        mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1
-        user=$0 base=$1
-        shift
-        exec runuser -u "$user" -- env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-            WAYLAND_SESSION_INNER="$base" "$@"' "$user" "$base" \
-        "$script" --size "$size" ${background:+--background "$background"} \
-        --pointer-tool "$pointer_tool" --hide-cursor "$hide_cursor" -- "$@" &
-    session=$!
-    # unshare ignores TERM and INT while it waits; killed, it takes the
-    # namespace with it.
-    trap 'kill -KILL "$session" 2>/dev/null' TERM INT HUP
-    wait "$session"
-    status=$?
-    # A signal ends the wait early: then the session is gone once unshare is.
-    while kill -0 "$session" 2>/dev/null; do wait "$session"; status=$?; done
-    rm -rf "$base"
-    exit $status
+    session_as_user deskhunt-wl WAYLAND_SESSION_INNER shared "$0" --size "$size" \
+        ${background:+--background "$background"} --pointer-tool "$pointer_tool" \
+        --hide-cursor "$hide_cursor" -- "$@"
 fi
 
 # The session, as an ordinary user.
@@ -105,13 +78,8 @@ config=$base/sway.conf
 inner() {
     set -u
     pids=()
-    # The compositor last, so that no client sees it go first; also when
-    # the session is stopped from outside.
-    stop_all() {
-        for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-        for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    }
-    trap stop_all EXIT
+    # Also when the session is stopped from outside.
+    trap stop_pids EXIT
     trap 'exit 143' TERM INT HUP
     local fail=
     sway -c "$config" >"$base/sway.log" 2>&1 &
@@ -158,7 +126,7 @@ inner() {
     fi
     return $status
 }
-export -f inner wait_for_ready
+export -f inner wait_for_ready stop_pids
 export config base size width height pointer_tool
 # The bus and the services it starts talk a lot: into a log, not into the
 # output of CMD, which keeps the caller's.

@@ -3,7 +3,7 @@
 deterministic picture in which nearly every pixel differs from its
 neighbours, so that a copy off by one pixel or one shade shows.
 
-  background.py WIDTH HEIGHT OUT.png
+  background.py WIDTH HEIGHT OUT.png   (or OUT.ppm, for tests/support/desktop_window)
 """
 import sys
 

@@ -10,7 +10,13 @@ DBUS_SESSION_BUS_ADDRESS, that answers as told:
                                         answers code 0 with URI before the
                                         call returns; the portal itself
                                         answers with a copy of PNG if given
-  fake_portal.py LOG code N             code N, no results
+  fake_portal.py LOG code N [denied]    code N, no results; "denied": the
+                                        permission store on the bus too,
+                                        holding GNOME's Deny of screenshots
+  fake_portal.py LOG late MS PNG        code 0 with a fresh copy of PNG, MS ms
+                                        after the call
+  fake_portal.py LOG vanish MS          leaves the bus MS ms after the call,
+                                        never answering
   fake_portal.py LOG silent             never answers
   fake_portal.py LOG stall              the call itself never returns
   fake_portal.py LOG no-screenshot      the portal without a Screenshot
@@ -78,6 +84,11 @@ class Portal(dbus.service.Object):
                 code, uri = 0, "file://" + copy
             elif self.mode == "uri":
                 code, uri = 0, self.arg
+            elif self.mode == "late":
+                fd, copy = tempfile.mkstemp(suffix=".png", prefix="fake-portal-")
+                with open(fd, "wb") as out, open(self.picture, "rb") as src:
+                    shutil.copyfileobj(src, out)
+                code, uri = 0, "file://" + copy
             elif self.mode == "code":
                 code, uri = int(self.arg), ""
             else:
@@ -99,9 +110,28 @@ class Portal(dbus.service.Object):
             other.flush()
             reply(dbus.ObjectPath(path))
             GLib.timeout_add(200, answer)
+        elif self.mode in ("late", "vanish"):
+            reply(dbus.ObjectPath(path))
+            GLib.timeout_add(int(self.arg), answer if self.mode == "late" else self.leave)
         else:
             reply(dbus.ObjectPath(path))
             GLib.timeout_add(20, answer)
+
+    def leave(self):
+        log("leaving")
+        os._exit(0)
+
+
+class PermissionStore(dbus.service.Object):
+    """GNOME's answer to its screenshot dialog: Deny, for every program
+    outside a sandbox."""
+
+    @dbus.service.method("org.freedesktop.impl.portal.PermissionStore", in_signature="ss",
+                         out_signature="a{sas}v")
+    def Lookup(self, table, id_):
+        if (table, id_) != ("screenshot", "screenshot"):
+            raise dbus.DBusException("no such entry", name="org.freedesktop.portal.Error.NotFound")
+        return dbus.Dictionary({"": ["no"]}, signature="sas"), dbus.Byte(0)
 
 
 class Bare(dbus.service.Object):
@@ -122,6 +152,9 @@ def main():
         keep = Bare(bus, "/org/freedesktop/portal/desktop")
     else:
         keep = Portal(bus, mode, arg, picture)
+    if mode == "code" and sys.argv[4:5] == ["denied"]:
+        store = PermissionStore(bus, "/org/freedesktop/impl/portal/PermissionStore")
+        store_name = dbus.service.BusName("org.freedesktop.impl.portal.PermissionStore", bus)
     name = dbus.service.BusName(PORTAL, bus)
     print("ready", flush=True)
     GLib.MainLoop().run()

@@ -3,7 +3,8 @@
 # tests/support/wayland_session.sh), with QT_QPA_PLATFORM=PLATFORM, where
 # the screenshot portal gives no picture: none on the session bus, one
 # without a Screenshot backend, a backend that answers code 2 (the wlr
-# backend cannot write its file), one that never answers. Each time the
+# backend cannot write its file), one that leaves the bus without an
+# answer (a request that stays open is waited for minutes). Each time the
 # playfield shows the button face, full screen; one line on stderr says
 # why; a sweep kills icons; Enter ends the program with code 0.
 #
@@ -16,16 +17,17 @@ enter_session "$source_dir" || exit 1
 mkdir -p no-portals
 export QT_QPA_PLATFORM=$platform
 
-# The game on a session bus with nothing on it but a portal that never answers.
-silent_portal() {
-    "$source_dir/tests/wayland/fake_portal.py" silent.log silent >silent.out &
+# The game on a session bus with nothing on it but a portal that leaves
+# a second after the call, never answering.
+leaving_portal() {
+    "$source_dir/tests/wayland/fake_portal.py" leaving.log vanish 1000 >leaving.out &
     for _ in $(seq 200); do
-        grep -q ready silent.out && break
+        grep -q ready leaving.out && break
         sleep 0.05
     done
     exec "$deskhunt"
 }
-export -f silent_portal
+export -f leaving_portal
 export deskhunt source_dir
 
 # name | how the game is started | what its line says | seconds until it shows at most
@@ -33,7 +35,7 @@ cases=(
     "portal absent|dbus-run-session --config-file=$bare_bus -- $deskhunt|no desktop portal on the session bus|10"
     "backend absent|env XDG_DESKTOP_PORTAL_DIR=$PWD/no-portals dbus-run-session -- $deskhunt|offers no Screenshot for this desktop|10"
     "code 2|$deskhunt|answered that it failed|10"
-    "never answers|dbus-run-session --config-file=$bare_bus -- bash -c silent_portal|did not answer within 10 s|16"
+    "portal leaves|dbus-run-session --config-file=$bare_bus -- bash -c leaving_portal|left the session bus before it answered|10"
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r name command says seconds <<<"$row"

@@ -1,5 +1,7 @@
-# Helpers for the end-to-end tests in the headless Wayland session
-# (tests/support/wayland_session.sh). Source it, then call enter_session.
+# Helpers for the end-to-end tests in the headless Wayland sessions
+# (tests/support/wayland_session.sh, gnome_session.sh, kde_session.sh).
+# Source it, then call enter_session. `shot` and `key` are sway's; a test in
+# another session defines its own after sourcing this.
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -19,7 +21,7 @@ enter_session() {
 pointer() {
     local token="t$RANDOM$RANDOM"
     printf '%s\n' "$@" "sync $token" >"$WAYLAND_POINTER"
-    for _ in $(seq 400); do
+    for _ in $(seq 1200); do
         grep -qx "$token" "$WAYLAND_POINTER_ACKS" && return 0
         sleep 0.025
     done
@@ -40,6 +42,9 @@ wait_for_playfield() {
     done
     return 1
 }
+
+# A screenshot of the output into FILE.png.
+shot() { grim "$1"; }
 
 # A key as the compositor's virtual keyboard types it: wtype's keyboard is
 # new to the seat each time, and a key sent at once is lost.
@@ -69,7 +74,7 @@ screenshots() {
     local dir=$1 n=0
     mkdir -p "$dir"
     while [ ! -e "$dir/stop" ]; do
-        grim "$dir/$n.png"
+        shot "$dir/$n.png"
         n=$((n + 1))
     done
 }
@@ -103,3 +108,34 @@ sweep_watched() {
     touch shots/stop
     wait "$watcher"
 }
+
+# wait_for_change SECONDS "X Y W H" SHOT.png: takes screenshots into SHOT
+# until the box differs from before.png's (the desktop before the game);
+# status 1 if it does not within SECONDS.
+wait_for_change() {
+    local end=$((SECONDS + $1)) box=$2 into=$3
+    while [ $SECONDS -lt $end ]; do
+        shot "$into"
+        # shellcheck disable=SC2086
+        "$check" differs before.png "$into" $box && return 0
+        sleep 0.3
+    done
+    return 1
+}
+
+# rest_place_clear REST_X REST_Y AWAY_X AWAY_Y: with the pointer moved from
+# where it rested at launch to AWAY, whether the place where it rested shows
+# the desktop as before.png has it, in one of a few screenshots (an icon may
+# wander over it): no pointer frozen in the copy.
+rest_place_clear() {
+    pointer "move $3 $4"
+    for n in 1 2 3 4 5 6; do
+        shot "rest$n.png"
+        "$check" differs before.png "rest$n.png" $(($1 - 8)) $(($2 - 8)) 40 40 || return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Screenshot files in the home newer than the file "marker" here.
+files_left() { find "$HOME" -type f -newer marker \( -iname '*.png' -o -iname '*.jpg' \) 2>/dev/null; }

@@ -21,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/qt/desktop_source.h"
@@ -132,6 +133,26 @@ private slots:
         bus_.waitForFinished();
     }
 
+    // Only KDE's portal draws the pointer into its screenshots; the desktop
+    // is told by XDG_CURRENT_DESKTOP, a list.
+    void pointerIsDrawnOnlyOnKde_data() {
+        QTest::addColumn<QString>("currentDesktop");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("KDE") << "KDE" << true;
+        QTest::newRow("KDE in a list") << "neon:KDE" << true;
+        QTest::newRow("in lower case") << "kde" << true;
+        QTest::newRow("GNOME") << "GNOME" << false;
+        QTest::newRow("Ubuntu's GNOME") << "ubuntu:GNOME" << false;
+        QTest::newRow("sway") << "sway" << false;
+        QTest::newRow("a name that begins so") << "KDE-like" << false;
+        QTest::newRow("unset") << "" << false;
+    }
+    void pointerIsDrawnOnlyOnKde() {
+        QFETCH(QString, currentDesktop);
+        QFETCH(bool, drawn);
+        QCOMPARE(PortalDrawsPointer(currentDesktop), drawn);
+    }
+
     void sourceFollowsThePlatformAndTheScreen_data() {
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("screen");
@@ -162,7 +183,14 @@ private slots:
                                         << "offers no Screenshot for this desktop; install";
         QTest::newRow("cancelled") << QStringList{"code", "1"} << "refused or cancelled; allow";
         QTest::newRow("failed") << QStringList{"code", "2"} << "answered that it failed; allow";
-        QTest::newRow("never answers") << QStringList{"silent"} << "did not answer within 0.4 s; allow";
+        QTest::newRow("denied, as GNOME keeps it")
+            << QStringList{"code", "2", "denied"}
+            << "keeps a Deny of screenshots for every program outside a sandbox; allow screenshots again with: "
+               "gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore "
+               "--object-path /org/freedesktop/impl/portal/PermissionStore "
+               "--method org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot '' "
+               "\"['yes']\"";
+        QTest::newRow("never answers") << QStringList{"silent"} << "did not answer within 0.6 s; allow";
         QTest::newRow("call never returns") << QStringList{"stall"} << "did not reply within 400 ms";
         QTest::newRow("not a file") << QStringList{"uri", "https://example.org/shot.png"} << "gave no file";
         QTest::newRow("file gone") << QStringList{"uri", "file:///nonexistent/shot.png"}
@@ -174,7 +202,9 @@ private slots:
         if (!mode.isEmpty()) QVERIFY(StartFake(mode));
         QElapsedTimer took;
         took.start();
-        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 400ms, .deadline = 400ms});
+        // The deadline a little beyond the call's timeout, so that the call
+        // is given all of its own.
+        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 400ms, .deadline = 600ms});
         QVERIFY(got.picture.isNull());
         QVERIFY2(got.problem.contains(problem), qPrintable(got.problem));
         QVERIFY2(!got.problem.contains(u'\n'), qPrintable(got.problem));
@@ -194,15 +224,82 @@ private slots:
         QVERIFY2(ms >= 450 && ms < 1500, qPrintable(QString::number(ms) + " ms"));
     }
 
-    // A request left unanswered is closed, on the path the portal gave.
-    void unansweredRequestIsClosed() {
-        QVERIFY(StartFake({QStringLiteral("silent")}));
-        RequestPortalScreenshot(Bus(), kLargest, {.call = 1000ms, .deadline = 300ms});
-        // The worker closes it as the caller stops waiting.
+    // A person may answer the desktop's dialog after the game stopped
+    // waiting, and the desktop then writes the picture all the same: the
+    // request stays open, and the late answer's file is read and deleted.
+    void lateAnswerLeavesNoFile() {
+        QVERIFY(StartFake({QStringLiteral("late"), QStringLiteral("1000"), desktopFile_}));
+        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 1000ms, .deadline = 300ms});
+        QVERIFY2(got.problem.contains(QStringLiteral("did not answer within 0.3 s")), qPrintable(got.problem));
         QTRY_COMPARE(LogLines(log_).size(), 2);
         const QStringList lines = LogLines(log_);
-        const QString path = lines[0].split(u' ').last();
-        QCOMPARE(lines[1], QStringLiteral("close ") + path);
+        QVERIFY2(lines[1].startsWith(QStringLiteral("answered 0 file://")), qPrintable(lines.join(u'|')));
+        const QString file = QUrl(lines[1].split(u' ').last()).toLocalFile();
+        QTRY_VERIFY2(!QFile::exists(file), qPrintable(file));
+        QCOMPARE(LogLines(log_).size(), 2);  // no Close
+    }
+
+    // The game may end while its worker still waits for a late answer.
+    void endingWhileARequestIsOpenIsClean() {
+        QVERIFY(StartFake({QStringLiteral("silent")}));
+        QProcess game;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        game.setProcessEnvironment(env);
+        game.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        game.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--exit-while-waiting")});
+        QVERIFY(game.waitForFinished(30000));
+        QCOMPARE(game.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(game.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(game.readAllStandardOutput()).contains(QStringLiteral("did not answer within 0.3 s")));
+    }
+
+    // While the request is open the wait is long, but a portal that leaves
+    // the bus ends it at once, in one line.
+    void portalLeavingEndsTheWait() {
+        QVERIFY(StartFake({QStringLiteral("vanish"), QStringLiteral("200")}));
+        QElapsedTimer took;
+        took.start();
+        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 2000ms, .deadline = 60000ms});
+        QVERIFY(got.picture.isNull());
+        QVERIFY2(got.problem.contains(QStringLiteral("left the session bus before it answered")),
+                 qPrintable(got.problem));
+        QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+    }
+
+    // A cancelled screenshot on KDE names the Pictures folder when it is
+    // missing, as KDE's portal saves there first; elsewhere, or with the
+    // folder there, the hint is the general one.
+    void cancelledNamesAMissingPicturesFolderOnKde_data() {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("KDE, no folder") << "KDE" << false << "KDE's portal saves it into the Pictures folder first, and %1 does not exist: create it (mkdir -p '%1')";
+        QTest::newRow("KDE, folder there") << "KDE" << true << "refused or cancelled; allow";
+        QTest::newRow("GNOME, no folder") << "ubuntu:GNOME" << false << "refused or cancelled; allow";
+    }
+    void cancelledNamesAMissingPicturesFolderOnKde() {
+        QFETCH(QString, desktop);
+        QFETCH(bool, folderExists);
+        QFETCH(QString, problem);
+        // The user's folders as XDG names them, in a config of the test's own.
+        QTemporaryDir config;
+        const QString pictures = config.filePath(QStringLiteral("My Pictures"));
+        if (folderExists) QVERIFY(QDir().mkpath(pictures));
+        QFile dirs(config.filePath(QStringLiteral("user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(QStringLiteral("XDG_PICTURES_DIR=\"%1\"\n").arg(pictures).toUtf8());
+        dirs.close();
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME"), oldDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+        QVERIFY(StartFake({QStringLiteral("code"), QStringLiteral("1")}));
+        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 2000ms, .deadline = 5000ms});
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        qputenv("XDG_CURRENT_DESKTOP", oldDesktop);
+        const QString expected = problem.contains(QStringLiteral("%1")) ? problem.arg(pictures) : problem;
+        QVERIFY2(got.problem.contains(expected), qPrintable(got.problem));
+        QVERIFY2(!got.problem.contains(u'\n'), qPrintable(got.problem));
     }
 
     // The picture the portal wrote, as it is, asked for without a dialog;
@@ -460,5 +557,19 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PortalTest)
+// With --exit-while-waiting, a stand-in for the game that gives up on a
+// request the portal keeps open and then ends, its worker still waiting for
+// a late answer: the end must be clean.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArrayView(argv[1]) == "--exit-while-waiting") {
+        const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("game"));
+        const PortalPicture got = RequestPortalScreenshot(bus, kLargest, {.call = 2000ms, .deadline = 300ms});
+        QDBusConnection::disconnectFromBus(QStringLiteral("game"));
+        std::printf("%s\n", qPrintable(got.problem));
+        return 0;
+    }
+    PortalTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "portal_test.moc"

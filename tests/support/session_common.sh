@@ -1,0 +1,71 @@
+# Sourced by the headless session scripts (wayland_session.sh,
+# gnome_session.sh, kde_session.sh): what they share.
+
+# session_as_user USER INNER_VARIABLE NETWORK SCRIPT ARGS...
+# Run as root: makes USER (once) and a folder for the session under
+# /var/tmp, then runs SCRIPT ARGS again as USER, with INNER_VARIABLE set to
+# that folder, in namespaces of the session's own: a /tmp of its own (the
+# session's files live under /var/tmp, which it shares with the caller),
+# its processes in a PID namespace, which the kernel empties when this ends
+# (nothing of the session outlives it: no process, no mount), and with
+# NETWORK "own" a network namespace too, so that its X servers' abstract
+# sockets clash with no other X server here. Exits with SCRIPT's status,
+# once the folder is removed.
+session_as_user() {
+    local user=$1 inner=$2 network=$3 base script
+    shift 3
+    (
+        flock 9
+        id -u "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/sh "$user"
+    ) 9>"/var/lock/$user-user.lock"
+    base=$(mktemp -d "/var/tmp/$user.XXXXXX")
+    chmod 755 "$base"
+    chown "$user:" "$base"
+    script=$(readlink -f "$1")
+    shift
+    # The socket folders of X and ICE made by root, as mutter wants them.
+    unshare --mount --propagation private --pid --fork --mount-proc --kill-child \
+        $([ "$network" = own ] && echo --net) -- /bin/bash -c '
+        mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1
+        mkdir -m 1777 /tmp/.X11-unix /tmp/.ICE-unix
+        user=$0 inner=$1 base=$2
+        shift 2
+        exec runuser -u "$user" -- env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+            "$inner=$base" "$@"' "$user" "$inner" "$base" "$script" "$@" &
+    local session=$! status
+    # unshare ignores TERM and INT while it waits; killed, it takes the
+    # namespaces with it.
+    trap 'kill -KILL "$session" 2>/dev/null' TERM INT HUP
+    wait "$session"
+    status=$?
+    # A signal ends the wait early: then the session is gone once unshare is.
+    while kill -0 "$session" 2>/dev/null; do wait "$session"; status=$?; done
+    rm -rf "$base"
+    exit $status
+}
+
+# wait_until SECONDS CMD...: polls CMD until it succeeds; status 1 if it
+# never does.
+wait_until() {
+    local n=$(($1 * 10))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        n=$((n - 1))
+        [ "$n" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# Whether NAME has an owner on the session bus.
+has_owner() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
+}
+
+# Ends the processes of the array `pids`, newest first, and waits for them:
+# the compositor, started first, goes last, so that no client sees it go.
+stop_pids() {
+    local i pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+}
