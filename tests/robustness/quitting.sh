@@ -33,10 +33,7 @@ peak() { "$source_dir/tests/e2e/screen_check.py" peak sound.wav 2>/dev/null || e
 parec --latency-msec=20 -d t.monitor --file-format=wav sound.wav &
 recorder=$!
 # parec takes a moment to deliver samples: until its file grows past the header.
-for _ in $(seq 100); do
-    [ "$(stat -c %s sound.wav 2>/dev/null || echo 0)" -gt 44 ] && break
-    sleep 0.05
-done
+wait_until "$precondition_wait" larger_than sound.wav 44 || fail "the recording never started"
 "$deskhunt" 2>sound.log &
 game=$!
 wait_for_playfield "$game" || fail "the playfield never showed"
