@@ -90,6 +90,18 @@ key_ends() {
 # escape_ends PID WHAT: Escape ends the game within a second, with exit code 0.
 escape_ends() { key_ends "$1" Escape "$2"; }
 
+# screenshots_until_stopped DIR COMMAND...: screenshots into DIR, one after
+# the other, until DIR/stop exists; COMMAND FILE takes one.
+screenshots_until_stopped() {
+    local dir=$1 n=0
+    shift
+    mkdir -p "$dir"
+    while [ ! -e "$dir/stop" ]; do
+        "$@" "$dir/$n.png"
+        n=$((n + 1))
+    done
+}
+
 # need_built STAGE PROGRAM...: a stage of tools/ runs what the main build of
 # ./test.sh made in build/ and builds nothing there itself (two stages side
 # by side would write one tree at once); without it, it ends in one line.

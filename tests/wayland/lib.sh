@@ -43,14 +43,7 @@ key() { press_key "$1"; }
 key_ends_within_ms=2000
 
 # Screenshots into DIR, one after the other, until DIR/stop exists.
-screenshots() {
-    local dir=$1 n=0
-    mkdir -p "$dir"
-    while [ ! -e "$dir/stop" ]; do
-        grim "$dir/$n.png"
-        n=$((n + 1))
-    done
-}
+screenshots() { screenshots_until_stopped "$1" grim; }
 
 # A sweep over the output below the top row of controls (the pointer
 # drawn at its top stays clear of the labels), row by row, taking at

@@ -230,15 +230,27 @@ class SoundListener:
 
 # -- the checks --------------------------------------------------------------
 
-def main_run(args, screen, folder, scratch):
+def show_desktop(args, screen, scratch, at=""):
+    """The busy picture, shown on the desktop by the desktop tool: (the
+    picture, the tool's process), or None when it did not show."""
     picture = desktop_pattern(screen.width, screen.height)
     ppm = os.path.join(scratch, "desktop.ppm")
     write_ppm(ppm, picture)
     desktop = subprocess.Popen([args.desktop_tool, ppm], stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
     if desktop.stdout.readline().strip() != "ready":
-        check("the known picture shows on the desktop", False)
+        check("the known picture shows on the desktop" + at, False)
+        desktop.kill()
+        desktop.wait()
+        return None
+    return picture, desktop
+
+
+def main_run(args, screen, folder, scratch):
+    shown = show_desktop(args, screen, scratch)
+    if shown is None:
         return
+    picture, desktop = shown
     xdotool("mousemove", 60, 20)  # over the button: no icon is touched
 
     # Listening from before the start: a monitor joined while the sink is
@@ -400,14 +412,10 @@ def dpi_run(args, screen, folder, scratch, dpi):
         x, y, w, h = rect
         return (round(x * scale), round(y * scale), round((x + w) * scale), round((y + h) * scale))
 
-    picture = desktop_pattern(screen.width, screen.height)
-    ppm = os.path.join(scratch, "desktop.ppm")
-    write_ppm(ppm, picture)
-    desktop = subprocess.Popen([args.desktop_tool, ppm], stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True)
-    if desktop.stdout.readline().strip() != "ready":
-        check("the known picture shows on the desktop" + at, False)
+    shown = show_desktop(args, screen, scratch, at)
+    if shown is None:
         return
+    picture, desktop = shown
     xdotool("mousemove", screen.width - 5, screen.height - 5)
     game = Game(folder, os.path.join(scratch, "wine.log"))
     try:
