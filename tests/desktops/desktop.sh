@@ -43,8 +43,10 @@ start() {  # start LOGNAME CMD...: in the background, logged to OUTDIR
     pids+=($!)
 }
 
-wm_up() {
-    wait_for_wm || { echo "FAIL: $environment: the window manager never came up"; exit 1; }
+# The one of tests/support/lib.sh, ending the run when no window manager comes.
+wait_for_wm() {
+    wait_until "$precondition_wait" has_wm ||
+        { echo "FAIL: $environment: the window manager never came up"; exit 1; }
 }
 
 xfce_panel() {
@@ -82,45 +84,45 @@ panel_class=
 desktop_flags=()
 case "$environment" in
     none) ;;
-    openbox) start wm openbox; wm_up ;;
+    openbox) start wm openbox; wait_for_wm ;;
     openbox-tint2-picom)
-        start wm openbox; wm_up
+        start wm openbox; wait_for_wm
         start panel tint2; panel_class=tint2
         start compositor picom --config /dev/null --backend xrender ;;
     openbox-two-monitors)
         two_monitors
-        start wm openbox; wm_up
+        start wm openbox; wait_for_wm
         start panel tint2; panel_class=tint2 ;;
     xfce)
-        start wm xfwm4 --compositor=off; wm_up; xfce_panel ;;
+        start wm xfwm4 --compositor=off; wait_for_wm; xfce_panel ;;
     xfce-compositor)
-        start wm xfwm4 --compositor=on; wm_up; xfce_panel ;;
+        start wm xfwm4 --compositor=on; wait_for_wm; xfce_panel ;;
     xfce-two-monitors)
         two_monitors
-        start wm xfwm4 --compositor=off; wm_up; xfce_panel ;;
+        start wm xfwm4 --compositor=off; wait_for_wm; xfce_panel ;;
     kwin-lxqt-panel)
-        start wm kwin_x11 --replace; wm_up
+        start wm kwin_x11 --replace; wait_for_wm
         XDG_CONFIG_DIRS=/etc/xdg:/usr/share start panel lxqt-panel; panel_class=lxqt-panel ;;
     kwin-nocompose-tint2)
-        KWIN_COMPOSE=N start wm kwin_x11 --replace; wm_up
+        KWIN_COMPOSE=N start wm kwin_x11 --replace; wait_for_wm
         start panel tint2; panel_class=tint2 ;;
     mutter-tint2)
-        start wm mutter --x11 --replace; wm_up
+        start wm mutter --x11 --replace; wait_for_wm
         start panel tint2; panel_class=tint2 ;;
     icewm-taskbar)
         mkdir -p "$HOME/icewm"
         printf "ShowTaskBar=1\nTaskBarShowCPUStatus=0\nTaskBarShowNetStatus=0\nTaskBarShowMEMStatus=0\n" >"$HOME/icewm/preferences"
-        ICEWM_PRIVCFG=$HOME/icewm start wm icewm; wm_up ;;
+        ICEWM_PRIVCFG=$HOME/icewm start wm icewm; wait_for_wm ;;
     fluxbox-toolbar)
         fluxbox_config
-        start wm fluxbox; wm_up ;;
+        start wm fluxbox; wait_for_wm ;;
     i3)
         i3_config no
-        start wm i3 -c "$HOME/i3.config"; wm_up
+        start wm i3 -c "$HOME/i3.config"; wait_for_wm
         desktop_flags=(--override-redirect) ;;
     i3bar)
         i3_config yes
-        start wm i3 -c "$HOME/i3.config"; wm_up
+        start wm i3 -c "$HOME/i3.config"; wait_for_wm
         panel_class=i3bar
         desktop_flags=(--override-redirect) ;;
     *) echo "desktop.sh: unknown environment $environment" >&2; exit 2 ;;
