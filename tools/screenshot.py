@@ -27,8 +27,13 @@ from PIL import Image
 from Xlib import X, display
 from Xlib.ext import xfixes  # noqa: F401 (adds the XFixes requests)
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from screen_check import places  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from screen import Picture  # noqa: E402
+
+
+def places(picture_path, frame):
+    """The top-left corners where the picture file shows in the RGB frame."""
+    return Picture.from_file(picture_path).places(frame)
 
 # Label1, the score, in pixels at 96 dots per inch (its place in twips / 15).
 SCORE_BOX = (120, 8, 201, 33)

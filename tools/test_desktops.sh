@@ -2,7 +2,7 @@
 # deskhunt on the X11 desktops people run: each window manager with its panel
 # or task bar, with and without a compositor, and on two monitors. Every
 # environment gets an X server, session bus and home of its own, so they run
-# side by side. Uses the game of build/ (builds it there when it is missing);
+# side by side. Uses the game of build/, which ./test.sh builds first;
 # screenshots and logs of each environment go to build-desktops/NAME/.
 #
 #   tools/test_desktops.sh [ENVIRONMENT...]     all of them if none is named
@@ -14,11 +14,8 @@ results=$source_dir/build-desktops
 deskhunt=$build/platform/qt/deskhunt
 desktop_tool=$build/tests/desktop_window
 
-if [ ! -x "$deskhunt" ] || [ ! -x "$desktop_tool" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-        cmake --build "$build" -j6 --target deskhunt desktop_window >/dev/null ||
-        { echo "test_desktops: could not build deskhunt"; exit 1; }
-fi
+. tests/support/lib.sh
+need_built test_desktops "$deskhunt" "$desktop_tool"
 
 # name and screen
 environments=(
@@ -49,7 +46,8 @@ run_one() {
     local name=$1 screen=$2
     rm -rf "${results:?}/$name"
     mkdir -p "$results/$name"
-    timeout 120 "$source_dir/tests/support/with_display.sh" --screen "$screen" -- \
+    # Bounds a hung environment; its waits for what it starts come first.
+    timeout 300 "$source_dir/tests/support/with_display.sh" --screen "$screen" -- \
         "$source_dir/tests/desktops/desktop.sh" "$name" "$deskhunt" "$desktop_tool" \
         "$source_dir" "$results/$name" >"$results/$name/output.txt" 2>&1
     echo $? >"$results/$name/status"

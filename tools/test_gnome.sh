@@ -5,17 +5,14 @@
 # answered Allow after 15 s and Deny, the copy, no frozen pointer, the line
 # that undoes a Deny, no file left behind (tests/wayland/gnome_e2e.sh).
 # DESKHUNT_GNOME_KEEP=DIR keeps the screenshots.
-# Uses the binary in build/ (builds it when it is missing). Needs root, to
+# Uses the binary in build/, which ./test.sh builds first. Needs root, to
 # make the session's user.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 game=$build/platform/qt/deskhunt
-if [ ! -x "$game" ]; then
-    "$root/tools/install_packages.sh" || exit 1
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-        cmake --build "$build" -j6 --target deskhunt >/dev/null || exit 1
-fi
+. "$root/tests/support/lib.sh"
+need_built test_gnome "$game"
 
 # The session runs as another user with a /tmp of its own: what it reads
 # is staged where every user can read it, outside /tmp.

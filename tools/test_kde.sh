@@ -4,7 +4,7 @@
 # platform and once with X11 on Xwayland: the copy, no frozen pointer in it,
 # the line for a missing Pictures folder, no file left behind
 # (tests/wayland/kde_e2e.sh). DESKHUNT_KDE_KEEP=DIR keeps the screenshots.
-# Uses the binaries in build/ (builds them when they are missing). Needs
+# Uses the binaries in build/, which ./test.sh builds first. Needs
 # root, to make the session's user.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,12 +12,10 @@ build=$root/build
 game=$build/platform/qt/deskhunt
 pointer=$build/tests/wayland/virtual_pointer
 desktop=$build/tests/desktop_window
-if [ ! -x "$game" ] || [ ! -x "$pointer" ] || [ ! -x "$desktop" ] ||
-    ! grep -q org_kde_kwin_fake_input "$pointer"; then
-    "$root/tools/install_packages.sh" || exit 1
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-        cmake --build "$build" -j6 --target deskhunt virtual_pointer desktop_window >/dev/null || exit 1
-fi
+. "$root/tests/support/lib.sh"
+need_built test_kde "$game" "$pointer" "$desktop"
+grep -q org_kde_kwin_fake_input "$pointer" ||
+    { echo "test_kde: $pointer was built without KWin's fake input"; exit 1; }
 
 # The session runs as another user with a /tmp of its own: what it reads
 # is staged where every user can read it, outside /tmp.

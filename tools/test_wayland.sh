@@ -5,7 +5,7 @@
 # button's pointer, kills, the keys, and the fallback to the button face
 # when the portal gives nothing. DESKHUNT_WAYLAND_KEEP=DIR keeps the
 # screenshots.
-# Uses the binaries in build/ (builds them when they are missing). Needs
+# Uses the binaries in build/, which ./test.sh builds first. Needs
 # root, or a user sway accepts (see tests/support/wayland_session.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,11 +13,8 @@ build=$root/build
 game=$build/platform/qt/deskhunt
 probe=$build/tests/robustness/deskhunt_probe
 pointer=$build/tests/wayland/virtual_pointer
-if [ ! -x "$game" ] || [ ! -x "$probe" ] || [ ! -x "$pointer" ]; then
-    "$root/tools/install_packages.sh" --tests || exit 1
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null &&
-        cmake --build "$build" -j6 --target deskhunt deskhunt_probe virtual_pointer >/dev/null || exit 1
-fi
+. "$root/tests/support/lib.sh"
+need_built test_wayland "$game" "$probe" "$pointer"
 
 # The session runs as another user with a /tmp of its own: what it reads
 # is staged where every user can read it, outside /tmp.

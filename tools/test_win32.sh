@@ -11,6 +11,11 @@ root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
 build=$root/build-mingw
 failed=()
+# The known desktop picture of the end-to-end checks comes from the tree's
+# own X tool, of the main build.
+desktop_tool=$root/build/tests/desktop_window
+. tests/support/lib.sh
+need_built test_win32 "$desktop_tool"
 
 step() {
     local name=$1
@@ -93,21 +98,19 @@ check_zip() {
 step "deskhunt-$version-win64.zip holds the program, sound, licence and read-me" check_zip
 folder=$unpacked/deskhunt-$version-win64
 
-# The known desktop picture comes from the tree's own X tool, built natively.
-if [ -f "$folder/deskhunt.exe" ] &&
-        g++ -O2 -o "$tools/desktop_window" tests/support/desktop_window.cpp -lX11; then
+if [ -f "$folder/deskhunt.exe" ]; then
     step "end to end under wine, from the unpacked zip" tests/support/with_display.sh -- \
         tests/win32/end_to_end.py --folder "$folder" --assets assets \
-        --desktop-tool "$tools/desktop_window" --shots "$build/screenshots" --dpi 120 --dpi 144
+        --desktop-tool "$desktop_tool" --shots "$build/screenshots" --dpi 120 --dpi 144
     end_wine
     # A window manager gives the keyboard only to windows it thinks should
     # have it; the playfield must be one at start.
     step "Escape right after start under openbox" tests/support/with_display.sh --wm openbox -- \
         tests/win32/end_to_end.py --folder "$folder" --assets assets \
-        --desktop-tool "$tools/desktop_window" --escape-at-start
+        --desktop-tool "$desktop_tool" --escape-at-start
     end_wine
 else
-    failed+=("end to end: no unpacked program or no desktop tool")
+    failed+=("end to end: no unpacked program")
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then

@@ -27,8 +27,11 @@ import time
 
 import numpy as np
 from PIL import Image
-from Xlib import X, Xatom, display
+from Xlib import X
 from Xlib.error import XError
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screen import PRECONDITION_WAIT, Screen, unchanged  # noqa: E402
 
 # Labels, button and the twenty icons cover some 4 % of a 1280 x 720 screen.
 UNCHANGED_AT_LEAST = 0.95
@@ -37,96 +40,22 @@ SHOWS_AT_MOST = 0.99
 SAMPLE_AFTER_MAP = 0.5
 
 
-class Screen:
-    def __init__(self):
-        self.d = display.Display()
-        self.root = self.d.screen().root
-        g = self.root.get_geometry()
-        self.width, self.height = g.width, g.height
-
-    def atom(self, name):
-        return self.d.intern_atom(name)
-
-    def grab(self):
-        image = self.root.get_image(0, 0, self.width, self.height, X.ZPixmap, 0xffffffff)
-        pixels = np.frombuffer(image.data, dtype=np.uint8).reshape(self.height, self.width, 4)
-        return pixels[:, :, :3].copy()
-
-    def atoms(self, window, name):
+def Above(screen, window, area):
+    """Viewable windows stacked above WINDOW's top level that meet AREA."""
+    top = screen.top_level(window)
+    children = screen.root.query_tree().children
+    ids = [c.id for c in children]
+    found = []
+    for child in children[ids.index(top.id) + 1:]:
         try:
-            prop = window.get_full_property(self.atom(name), Xatom.ATOM)
-        except XError:
-            return []
-        if not prop:
-            return []
-        return [self.d.get_atom_name(a) for a in prop.value]
-
-    def find(self, name, window=None):
-        """The first window below WINDOW whose WM_NAME is NAME."""
-        window = window or self.root
-        try:
-            children = window.query_tree().children
-        except XError:
-            return None
-        for child in children:
-            try:
-                if child.get_wm_name() == name:
-                    return child
-            except XError:
+            a = child.get_attributes()
+            if a.map_state != X.IsViewable or a.win_class != X.InputOutput:
                 continue
-            found = self.find(name, child)
-            if found:
-                return found
-        return None
-
-    def viewable(self, window):
-        try:
-            return window.get_attributes().map_state == X.IsViewable
+            if Overlap(screen.rect(child), area):
+                found.append(Describe(child))
         except XError:
-            return False
-
-    def rect(self, window):
-        g = window.get_geometry()
-        at = window.translate_coords(self.root, 0, 0)
-        return (-at.x, -at.y, g.width, g.height)
-
-    def top_level(self, window):
-        """The child of the root that holds WINDOW (its frame, if any)."""
-        while True:
-            tree = window.query_tree()
-            if tree.parent == self.root or tree.parent.id == self.root.id:
-                return window
-            window = tree.parent
-
-    def above(self, window, area):
-        """Viewable windows stacked above WINDOW's top level that meet AREA."""
-        top = self.top_level(window)
-        children = self.root.query_tree().children
-        ids = [c.id for c in children]
-        found = []
-        for child in children[ids.index(top.id) + 1:]:
-            try:
-                a = child.get_attributes()
-                if a.map_state != X.IsViewable or a.win_class != X.InputOutput:
-                    continue
-                if Overlap(self.rect(child), area):
-                    found.append(Describe(child))
-            except XError:
-                continue
-        return found
-
-    def focused_in(self, window):
-        focus = self.d.get_input_focus().focus
-        if not hasattr(focus, "id"):
-            return False
-        while focus and focus.id != self.root.id:
-            if focus.id == window.id:
-                return True
-            try:
-                focus = focus.query_tree().parent
-            except XError:
-                return False
-        return False
+            continue
+    return found
 
 
 def Overlap(a, b):
@@ -168,13 +97,6 @@ def Monitors():
     return [m[1] for m in monitors]
 
 
-def Unchanged(before, after, area=None):
-    if area:
-        x, y, w, h = area
-        before, after = before[y:y + h, x:x + w], after[y:y + h, x:x + w]
-    return float(np.all(before == after, axis=2).mean())
-
-
 def Rows(area):
     """AREA in an image of every fourth row."""
     x, y, w, h = area
@@ -204,7 +126,7 @@ def Save(pixels, path):
 
 
 def Settle(screen, classes):
-    deadline = time.time() + 30
+    deadline = time.time() + PRECONDITION_WAIT
     for name in classes:
         while subprocess.run(["xdotool", "search", "--onlyvisible", "--class", name],
                              capture_output=True).returncode != 0:
@@ -219,7 +141,7 @@ def Settle(screen, classes):
         time.sleep(0.1)
         now = screen.grab()
         # A clock or a load meter may go on ticking in a corner.
-        if 1.0 - Unchanged(last, now) > 0.002:
+        if 1.0 - unchanged(last, now) > 0.002:
             last, still_since = now, time.time()
 
 
@@ -240,19 +162,19 @@ def Run(screen, deskhunt, workdir, outdir):
 
     # Every frame until half a second after the playfield maps.
     window, mapped_at, frames, worst = None, None, 0, None
-    deadline = time.time() + 20
+    deadline = time.time() + PRECONDITION_WAIT
     while mapped_at is None or time.time() - mapped_at < SAMPLE_AFTER_MAP:
         if time.time() > deadline or game.poll() is not None:
             break
         if window is None:
-            window = screen.find("Form1")
+            window = screen.window_named("Form1")
         elif mapped_at is None and screen.viewable(window):
             mapped_at = time.time()
         frame = screen.grab()
         frames += 1
         # Every fourth row while sampling, to sample often; the worst frame
         # is measured in full below.
-        share = min(Unchanged(before[::4], frame[::4], Rows(m)) for m in monitors)
+        share = min(unchanged(before[::4], frame[::4], Rows(m)) for m in monitors)
         if worst is None or share < worst[0]:
             worst = (share, frame)
         time.sleep(0.002)
@@ -264,7 +186,7 @@ def Run(screen, deskhunt, workdir, outdir):
         print("result: geometry=- unchanged=- worst_frame=- shift=- type=- states=-")
         return 1
     Save(worst[1], os.path.join(outdir, "worst_frame.png"))
-    worst = (min(Unchanged(before, worst[1], m) for m in monitors), worst[1])
+    worst = (min(unchanged(before, worst[1], m) for m in monitors), worst[1])
     shift = "0,0"
     if worst[0] < UNCHANGED_AT_LEAST:
         x, y, w, h = primary
@@ -276,7 +198,7 @@ def Run(screen, deskhunt, workdir, outdir):
 
     rect = screen.rect(window)
     check(rect == primary, f"window at {rect}, the primary monitor is {primary}")
-    above = screen.above(window, primary)
+    above = Above(screen, window, primary)
     check(not above, "nothing above the playfield" if not above else
           "above the playfield: " + "; ".join(above))
     states = screen.atoms(window, "_NET_WM_STATE")
@@ -288,7 +210,7 @@ def Run(screen, deskhunt, workdir, outdir):
         check("_NET_WM_STATE_SKIP_TASKBAR" in states and "_NET_WM_STATE_SKIP_PAGER" in states,
               f"kept out of task bars and pagers, states {short(states, '_NET_WM_STATE_')}")
 
-    focus_deadline = time.time() + 3
+    focus_deadline = time.time() + PRECONDITION_WAIT
     while not screen.focused_in(window) and time.time() < focus_deadline:
         time.sleep(0.02)
     focused = screen.focused_in(window)
@@ -297,10 +219,10 @@ def Run(screen, deskhunt, workdir, outdir):
     # The game's own pixels must show too: a compositor that lags (kwin's,
     # on a loaded machine with software GL) can keep showing the desktop as
     # it was, which would pass for a perfect copy. It is given a moment.
-    show_deadline = time.time() + 5
+    show_deadline = time.time() + PRECONDITION_WAIT
     while True:
         after = screen.grab()
-        share = Unchanged(before, after, primary)
+        share = unchanged(before, after, primary)
         if share <= SHOWS_AT_MOST or time.time() > show_deadline:
             break
         time.sleep(0.05)
@@ -309,7 +231,7 @@ def Run(screen, deskhunt, workdir, outdir):
           "the labels and icons never showed: the screen stayed as it was before start")
     check(share >= UNCHANGED_AT_LEAST, f"{share:.3f} of the primary monitor unchanged after start")
     for other in monitors[1:]:
-        rest = Unchanged(before, after, other)
+        rest = unchanged(before, after, other)
         check(rest >= 0.999, f"the other monitor {other}: {rest:.3f} unchanged")
 
     subprocess.run(["xdotool", "key", "Escape"])

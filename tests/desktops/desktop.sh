@@ -16,7 +16,7 @@ desktop_tool=$3
 source_dir=$4
 out=$5
 here=$source_dir/tests/desktops
-. "$source_dir/tests/support/ready.sh"
+. "$source_dir/tests/support/lib.sh"
 scratch=${DESKHUNT_TEST_DIR:?run under with_display.sh}
 mkdir -p "$out"
 
@@ -43,13 +43,10 @@ start() {  # start LOGNAME CMD...: in the background, logged to OUTDIR
     pids+=($!)
 }
 
+# The one of tests/support/lib.sh, ending the run when no window manager comes.
 wait_for_wm() {
-    for _ in $(seq 300); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.05
-    done
-    echo "FAIL: $environment: the window manager never came up"
-    exit 1
+    wait_until "$precondition_wait" has_wm ||
+        { echo "FAIL: $environment: the window manager never came up"; exit 1; }
 }
 
 xfce_panel() {

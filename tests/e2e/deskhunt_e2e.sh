@@ -12,9 +12,7 @@ deskhunt=$1
 source_dir=$2
 check=$source_dir/tests/e2e/screen_check.py
 work=${DESKHUNT_TEST_DIR:?run under with_display.sh}
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+. "$source_dir/tests/support/lib.sh"
 
 cd "$work" || exit 1
 cp "$source_dir/Glass3.wav" .
@@ -24,14 +22,12 @@ parec -d t.monitor --file-format=wav recording.wav &
 recorder=$!
 # parec takes a moment (longer on a busy machine) to deliver its first
 # samples; a sound before then would go unrecorded.
-for _ in $(seq 100); do
-    [ "$(stat -c %s recording.wav 2>/dev/null || echo 0)" -gt 8192 ] && break
-    sleep 0.1
-done
+wait_until "$precondition_wait" larger_than recording.wav 8192 ||
+    { fail "the sound server's recording never started"; kill "$recorder"; exit 1; }
 
 "$deskhunt" >deskhunt.log 2>&1 &
 game=$!
-if ! timeout 10 xdotool search --sync --onlyvisible --name '^Form1$' >/dev/null; then
+if ! wait_for_playfield "$game"; then
     fail "the playfield never showed"
     kill "$game"; kill "$recorder"
     exit 1
@@ -65,19 +61,7 @@ dead_after=$("$check" find "$source_dir/assets/icon00.gif" swept.png)
     fail "no dead icon on screen after the sweep"
 
 sleep 1.2
-start=$(date +%s%N)
-xdotool key Escape
-status=
-for _ in $(seq 100); do
-    if ! kill -0 "$game" 2>/dev/null; then break; fi
-    sleep 0.01
-done
-wait "$game"
-status=$?
-elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-[ "$status" = 0 ] && pass "exit code 0" || fail "exit code $status"
-[ "$elapsed_ms" -le 1000 ] && pass "ended ${elapsed_ms} ms after Escape" ||
-    fail "still running ${elapsed_ms} ms after Escape"
+escape_ends "$game" "deskhunt"
 
 kill "$recorder"
 wait "$recorder" 2>/dev/null

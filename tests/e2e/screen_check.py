@@ -7,46 +7,16 @@
   screen_check.py peak RECORDING.wav            loudest sample, 0 to 1 (also while
                                                 it is still being recorded)
 """
+import os
 import sys
 import wave
 
-import numpy as np
-from PIL import Image
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import screen  # noqa: E402
 
 
 def same(desktop_path, shot_path):
-    a = Image.open(desktop_path).convert("RGB")
-    b = Image.open(shot_path).convert("RGB")
-    if a.size != b.size:
-        return 0.0
-    pa, pb = a.tobytes(), b.tobytes()
-    n = a.size[0] * a.size[1]
-    equal = sum(1 for i in range(0, len(pa), 3) if pa[i:i + 3] == pb[i:i + 3])
-    return equal / n
-
-
-def places(picture_path, shot):
-    """The top left corners (x, y) in the RGB array shot where every opaque
-    pixel of the picture shows."""
-    picture = np.asarray(Image.open(picture_path).convert("RGBA"))
-    ys, xs = np.nonzero(picture[:, :, 3] == 255)
-    if len(xs) == 0:
-        return []
-    colours = picture[ys, xs, :3]
-    anchor = len(xs) // 2
-    h, w = shot.shape[:2]
-    # Places where the anchor pixel's colour shows, then every pixel.
-    cy, cx = np.nonzero(np.all(shot == colours[anchor], axis=-1))
-    top, left = cy - ys[anchor], cx - xs[anchor]
-    fits = (top >= 0) & (left >= 0) & (top + picture.shape[0] <= h) & (left + picture.shape[1] <= w)
-    return [(int(l), int(t)) for t, l in zip(top[fits], left[fits])
-            if np.array_equal(shot[t + ys, l + xs], colours)]
-
-
-def find(picture_path, shot_paths):
-    """The most places in any one shot where every opaque pixel of the picture shows."""
-    return max((len(places(picture_path, np.asarray(Image.open(path).convert("RGB"))))
-                for path in shot_paths), default=0)
+    return screen.unchanged(screen.rgb(desktop_path), screen.rgb(shot_path))
 
 
 def peak(path):
@@ -75,7 +45,7 @@ def main():
     if command == "same":
         print(f"{same(sys.argv[2], sys.argv[3]):.4f}")
     elif command == "find":
-        print(find(sys.argv[2], sys.argv[3:]))
+        print(screen.most_places(sys.argv[2], sys.argv[3:]))
     elif command == "peak":
         print(f"{peak(sys.argv[2]):.4f}")
     else:

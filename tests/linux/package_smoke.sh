@@ -15,21 +15,14 @@ deb=$1
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(mktemp -d /tmp/deskhunt-root.XXXXXX)
 trap 'rm -rf "$root"' EXIT
-passed=0
-failed=0
-check() {
+. "$here/../support/lib.sh"
+check() {  # NAME COMMAND...: passes if COMMAND does
     local name=$1
     shift
-    if "$@"; then
-        echo "PASS $name"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $name"
-        failed=$((failed + 1))
-    fi
+    if "$@"; then pass "$name"; else fail "$name"; fi
 }
 
-dpkg-deb -x "$deb" "$root" || { echo "FAIL cannot unpack $deb"; echo "0 passed, 1 failed"; exit 1; }
+dpkg-deb -x "$deb" "$root" || { fail "cannot unpack $deb"; echo "0 passed, 1 failed"; exit 1; }
 share=$root/usr/share
 entry=$(ls "$share"/applications/*.desktop 2>/dev/null | head -1)
 metainfo=$(ls "$share"/metainfo/*.metainfo.xml 2>/dev/null | head -1)
@@ -75,30 +68,11 @@ check "the desktop entry's working directory holds Glass3.wav" test -s "$root$pa
 command=$root${exec_line%% *}
 (cd "$root$path" && exec "$command") >"$root/game.log" 2>&1 &
 pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-done
-check "the installed game shows its playfield" test -n "$window"
+check "the installed game shows its playfield" wait_for_playfield $pid
 check "it runs in the folder that holds Glass3.wav" \
     test "$(readlink /proc/$pid/cwd)" = "$(readlink -f "$root$path")"
-sleep 0.5
-xdotool key Escape
-code=
-for _ in $(seq 100); do
-    if ! kill -0 $pid 2>/dev/null; then
-        wait $pid
-        code=$?
-        break
-    fi
-    sleep 0.1
-done
-[ -z "$code" ] && kill $pid 2>/dev/null
-check "Escape ends it with exit code 0" test "$code" = 0
-[ $failed -gt 0 ] && cat "$root/game.log"
+key_ends $pid Escape "the installed game" 10000
+[ $failures -gt 0 ] && cat "$root/game.log"
 
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+echo "$passes passed, $failures failed"
+[ $failures -eq 0 ]

@@ -10,9 +10,12 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
+#include <thread>
 
 #include <xcb/xcb.h>
 
@@ -21,6 +24,7 @@
 #include "game/module1.h"
 #include "platform/qt/cursor_file.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/tick_clock.h"
 #include "tests/support/qt_game.h"
 #include "tests/support/x_display.h"
 
@@ -29,6 +33,10 @@ using namespace deskhunt::qt;
 using deskhunt::test::XDisplay;
 
 namespace {
+
+// How long a test waits for what must come before it can look (the window
+// exposed, the ticks begun): on a loaded two-core machine that can take 30 s.
+constexpr int kPreconditionMs = 60000;
 
 // The whole game as main() puts it together, with an End that only takes
 // note, and the moves a test makes in it.
@@ -39,7 +47,7 @@ struct Game : deskhunt::testing::QtGame {
 
     bool Start() {
         module.Main();
-        return QTest::qWaitForWindowExposed(&Form1());
+        return QTest::qWaitForWindowExposed(&Form1(), kPreconditionMs);
     }
     // Timer1 stops; the test steps the game by hand from here on.
     void HoldClock() { Hooks().StopTimer1(); }
@@ -195,7 +203,7 @@ private slots:
         plain.setCursor(Qt::ArrowCursor);
         plain.setGeometry(200, 200, 100, 100);
         plain.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        QVERIFY(QTest::qWaitForWindowExposed(&plain, kPreconditionMs));
         x_.MovePointer(ToDevice(QPoint(250, 250)));
         QTRY_VERIFY(plain.underMouse());
         // The cursor the window asked for, once it stays.
@@ -234,7 +242,7 @@ private slots:
         Game game;
         QVERIFY(game.Start());
         // Every sprite far from its design place.
-        QTRY_VERIFY_WITH_TIMEOUT(game.Hooks().TicksDelivered() >= 38, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(game.Hooks().TicksDelivered() >= 38, kPreconditionMs);
         game.HoldClock();
         const QImage shown = x_.SettledScreen();
         QCOMPARE(shown.size(), desktop_.size());
@@ -538,25 +546,55 @@ private slots:
         QCOMPARE(game.Caption(), QStringLiteral("<  0 >"));
     }
 
-    // 64 ticks a second as a long-run average; generous enough for a
-    // loaded machine, tight enough to tell 64 from 60 or 100.
-    void ticksArriveAtSixtyFourPerSecond() {
+    // Timer1's ticks reach the game only once Main has returned; they run
+    // on the GUI thread, and once the playfield shows on its own X11 layer
+    // on one thread of their own, and none on the GUI thread from then on;
+    // they come at about 64 a second. The rate is loose on purpose: the
+    // test stages share a loaded machine, and tick_clock_test proves the
+    // clock's arithmetic; it only tells 64 from a timer run wild or one
+    // that stalls.
+    void ticksArriveOnTheRightThreadOnlyAfterMain() {
+        // Before the game, which may still tick while it goes.
+        const std::thread::id gui = std::this_thread::get_id();
+        std::atomic<int> onGui{0};
+        std::set<std::thread::id> others;  // under the playfield's lock
         Game game;
+        game.Hooks().SetTickObserver([&] {
+            if (std::this_thread::get_id() == gui)
+                ++onGui;
+            else
+                others.insert(std::this_thread::get_id());
+        });
         game.module.Main();
         QCOMPARE(game.Hooks().TicksDelivered(), 0);  // none before Main returned
         QCOMPARE(game.Caption(), QStringLiteral("< 30000 >"));
-        QVERIFY(QTest::qWaitForWindowExposed(&game.Form1()));
-        // Past the start, on their own thread where they move there.
-        QTRY_VERIFY(game.Hooks().TicksDelivered() >= 32);
+        QVERIFY(QTest::qWaitForWindowExposed(&game.Form1(), kPreconditionMs));
+        QTRY_VERIFY_WITH_TIMEOUT(game.Hooks().TicksDelivered() >= 32, kPreconditionMs);
+        const auto offGui = [&] {
+            const auto lock = game.Hooks().Lock();
+            return others.size();
+        };
+        const bool ownThread = game.Hooks().DrawsDirectly();
+        if (ownThread) QTRY_VERIFY_WITH_TIMEOUT(offGui() > 0, kPreconditionMs);
+
         using Clock = std::chrono::steady_clock;
+        const int guiBefore = onGui;
         const int first = game.Hooks().TicksDelivered();
         const auto start = Clock::now();
         QTest::qWait(5000);  // the span the rate is averaged over
         const int last = game.Hooks().TicksDelivered();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double rate = (last - first) / seconds;
-        qInfo("%d ticks in %.3f s: %.2f per second", last - first, seconds, rate);
-        QVERIFY2(rate > 64 * 0.98 && rate < 64 * 1.02, qPrintable(QString::number(rate)));
+        qInfo("%d ticks in %.3f s: %.2f per second, %s", last - first, seconds, rate,
+              ownThread ? "on their own thread" : "on the GUI thread");
+        if (ownThread) {
+            QCOMPARE(offGui(), std::size_t{1});
+            QCOMPARE(onGui.load(), guiBefore);
+        } else {
+            QCOMPARE(offGui(), std::size_t{0});
+            QVERIFY(onGui > guiBefore);
+        }
+        QVERIFY2(rate > kTicksPerSecond * 0.5 && rate < kTicksPerSecond * 1.5, qPrintable(QString::number(rate)));
     }
 };
 

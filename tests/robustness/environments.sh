@@ -49,7 +49,7 @@ import -window root before.png
 # A dead icon falls off the screen within a second or so: screenshots are
 # taken all through the sweep, not only after it.
 mkdir shots
-(n=0; while [ ! -e shots/stop ]; do import -window root "shots/$n.png"; n=$((n + 1)); done) &
+screenshots_until_stopped shots import -window root &
 watcher=$!
 sweep "$w" "$h"
 import -window root swept.png

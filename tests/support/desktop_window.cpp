@@ -10,12 +10,14 @@
 //                                manages (one that tiles desktop windows,
 //                                i3, would otherwise move it)
 //
-// Prints "ready" on standard output once the window is mapped and drawn,
-// then stays until it is killed.
+// Prints "ready" on standard output once the window is viewable (and so
+// shows the picture), then stays until it is killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,15 +139,32 @@ int main(int argc, char** argv) {
     XMapWindow(display, window);
     XLowerWindow(display, window);
 
+    // Ready once the window is viewable: the server paints its background,
+    // the picture, as it shows it. A window manager that is still starting
+    // up may lose the request to map it (openbox did, now and then, when the
+    // tool started the moment it named its check window): the request is
+    // made again every kRemapAfter until the window shows.
+    constexpr int kViewablePollMs = 20;
+    constexpr std::chrono::milliseconds kRemapAfter{500};
     bool announced = false;
+    auto mapped = std::chrono::steady_clock::now();
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
     for (;;) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == Expose && !announced) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+        XWindowAttributes state{};
+        if (!announced && XGetWindowAttributes(display, window, &state) && state.map_state == IsViewable) {
             XSync(display, False);
             std::printf("ready\n");
             std::fflush(stdout);
             announced = true;
+        } else if (!announced && std::chrono::steady_clock::now() - mapped >= kRemapAfter) {
+            XMapWindow(display, window);
+            XLowerWindow(display, window);
+            mapped = std::chrono::steady_clock::now();
         }
+        poll(&connection, 1, announced ? -1 : kViewablePollMs);
     }
 }

@@ -21,7 +21,6 @@
 # WAYLAND_POINTER_ACKS the file it acknowledges "sync" in (see
 # tests/support/gnome_ctl.py; tests/wayland/lib.sh has helpers).
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/ready.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/session_common.sh"
 size=1280x720
 background=
@@ -150,8 +149,8 @@ inner() {
     export -fn inner wait_for_ready
     "$@" >&3 2>&4
 }
-export -f inner wait_for_ready stop_pids wait_until has_owner wait_for_shell
-export base size background here
+export -f inner wait_for_ready stop_pids wait_until now_ms has_owner wait_for_shell
+export base size background here precondition_wait
 exec 3>&1 4>&2
 dbus-run-session -- bash -c 'inner "$@"' inner "$@" >"$base/bus.log" 2>&1
 status=$?

@@ -25,7 +25,6 @@
 # with a Pictures folder) and DESKHUNT_TEST_DIR a scratch directory beside
 # it; WAYLAND_POINTER and WAYLAND_POINTER_ACKS as in wayland_session.sh.
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/ready.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/session_common.sh"
 size=1280x720
 background=
@@ -138,8 +137,8 @@ inner() {
     export -fn inner wait_for_ready
     "$@" >&3 2>&4
 }
-export -f inner wait_for_ready stop_pids wait_until has_owner
-export base size width height background pointer_tool desktop_tool portal_kde
+export -f inner wait_for_ready stop_pids wait_until now_ms has_owner
+export base size width height background pointer_tool desktop_tool portal_kde precondition_wait
 exec 3>&1 4>&2
 dbus-run-session -- bash -c 'inner "$@"' inner "$@" >"$base/bus.log" 2>&1
 status=$?

@@ -1,5 +1,7 @@
 # Sourced by the headless session scripts (wayland_session.sh,
-# gnome_session.sh, kde_session.sh): what they share.
+# gnome_session.sh, kde_session.sh): what they share, beside the waits of
+# tests/support/lib.sh.
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # session_as_user USER INNER_VARIABLE NETWORK SCRIPT ARGS...
 # Run as root: makes USER (once) and a folder for the session under
@@ -44,22 +46,10 @@ session_as_user() {
     exit $status
 }
 
-# wait_until SECONDS CMD...: polls CMD until it succeeds; status 1 if it
-# never does.
-wait_until() {
-    local n=$(($1 * 10))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        n=$((n - 1))
-        [ "$n" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
-
 # Whether NAME has an owner on the session bus.
 has_owner() {
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
+        --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
 }
 
 # Ends the processes of the array `pids`, newest first, and waits for them:

@@ -24,7 +24,6 @@
 # and WAYLAND_POINTER_ACKS the file it acknowledges "sync" in (see
 # tests/support/virtual_pointer.c; tests/wayland/lib.sh has helpers).
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/ready.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/session_common.sh"
 size=1280x720
 background=
@@ -86,12 +85,11 @@ inner() {
     pids+=($!)
     sway_pid=$!
     local socket=
-    for _ in $(seq 200); do
+    sway_up() {
         socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-? 2>/dev/null | head -1)
-        [ -n "$socket" ] && [ -s "$base/display" ] && break
-        sleep 0.05
-    done
-    if [ -z "$socket" ]; then
+        [ -n "$socket" ] && [ -s "$base/display" ]
+    }
+    if ! wait_until --while "$sway_pid" "$precondition_wait" sway_up; then
         echo "wayland_session: sway did not start" >&4
         cat "$base/sway.log" >&4
         fail=yes
@@ -120,14 +118,14 @@ inner() {
     local status=1
     if [ -z "$fail" ]; then
         export DESKHUNT_TEST_DIR=$base/work
-        export -fn inner wait_for_ready
+        export -fn inner wait_for_ready wait_until now_ms
         "$@" >&3 2>&4
         status=$?
     fi
     return $status
 }
-export -f inner wait_for_ready stop_pids
-export config base size width height pointer_tool
+export -f inner wait_for_ready wait_until now_ms stop_pids
+export config base size width height pointer_tool precondition_wait
 # The bus and the services it starts talk a lot: into a log, not into the
 # output of CMD, which keeps the caller's.
 exec 3>&1 4>&2

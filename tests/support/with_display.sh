@@ -11,7 +11,7 @@
 # one sink "t" (record it with: parec -d t.monitor --file-format=wav out.wav),
 # and DESKHUNT_TEST_DIR a scratch directory that is removed afterwards.
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/ready.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 screen=1280x720x24
 wm=
 dpi=96
@@ -77,15 +77,20 @@ XDG_RUNTIME_DIR="$scratch/pulse" pulseaudio -n --daemonize=no --exit-idle-time=-
     >"$scratch/pulse.log" 2>&1 &
 pids+=($!)
 export PULSE_SERVER="unix:$scratch/pulse/sock"
-for _ in $(seq 50); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-done
+if ! wait_until "$precondition_wait" eval 'pactl info >/dev/null 2>&1'; then
+    echo "with_display: the sound server did not start" >&2
+    cat "$scratch/pulse.log" >&2
+    exit 1
+fi
 
 if [ -n "$wm" ]; then
     "$wm" >"$scratch/wm.log" 2>&1 &
     pids+=($!)
-    sleep 0.5
+    if ! wait_for_wm; then
+        echo "with_display: $wm did not start" >&2
+        cat "$scratch/wm.log" >&2
+        exit 1
+    fi
 fi
 
 if [ -n "$desktop" ]; then

@@ -32,9 +32,8 @@ import time
 import numpy as np
 from PIL import Image, ImageChops
 
-# The X11 end-to-end test's checks, where they are the same.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from screen_check import find  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import screen  # noqa: E402
 
 TICKS_PER_SECOND = 64
 
@@ -144,8 +143,7 @@ def aim(log_path, ticks):
 
 
 def plain(shot_path):
-    shot = np.asarray(Image.open(shot_path).convert("RGB"))[40:]
-    packed = (shot[:, :, 0].astype(np.uint32) << 16) | (shot[:, :, 1].astype(np.uint32) << 8) | shot[:, :, 2]
+    packed = screen.packed(screen.rgb(shot_path)[40:])
     _, counts = np.unique(packed, return_counts=True)
     return counts.max() / packed.size
 
@@ -162,7 +160,7 @@ def main():
     elif command == "plain":
         print(f"{plain(sys.argv[2]):.4f}")
     elif command == "find":
-        print(find(sys.argv[2], sys.argv[3:]))
+        print(screen.most_places(sys.argv[2], sys.argv[3:]))
     elif command == "differs":
         sys.exit(differs(sys.argv[2], sys.argv[3], *(int(v) for v in sys.argv[4:8])))
     else:

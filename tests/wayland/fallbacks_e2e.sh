@@ -21,31 +21,37 @@ export QT_QPA_PLATFORM=$platform
 # a second after the call, never answering.
 leaving_portal() {
     "$source_dir/tests/wayland/fake_portal.py" leaving.log vanish 1000 >leaving.out &
-    for _ in $(seq 200); do
-        grep -q ready leaving.out && break
-        sleep 0.05
-    done
+    . "$source_dir/tests/support/lib.sh"
+    wait_for_ready leaving.out || { echo "the stand-in portal did not start" >&2; exit 1; }
     exec "$deskhunt"
 }
 export -f leaving_portal
 export deskhunt source_dir
 
-# name | how the game is started | what its line says | seconds until it shows at most
+# name | how the game is started | what its line says | seconds from its
+# call to the stand-in portal (which logs it) until it shows at most, or "-"
+# where it shows as soon as it is up
 cases=(
-    "portal absent|dbus-run-session --config-file=$bare_bus -- $deskhunt|no desktop portal on the session bus|10"
-    "backend absent|env XDG_DESKTOP_PORTAL_DIR=$PWD/no-portals dbus-run-session -- $deskhunt|offers no Screenshot for this desktop|10"
-    "code 2|$deskhunt|answered that it failed|10"
+    "portal absent|dbus-run-session --config-file=$bare_bus -- $deskhunt|no desktop portal on the session bus|-"
+    "backend absent|env XDG_DESKTOP_PORTAL_DIR=$PWD/no-portals dbus-run-session -- $deskhunt|offers no Screenshot for this desktop|-"
+    "code 2|$deskhunt|answered that it failed|-"
     "portal leaves|dbus-run-session --config-file=$bare_bus -- bash -c leaving_portal|left the session bus before it answered|10"
 )
+shows() {  # GAME SECONDS
+    [ "$2" = - ] && { wait_for_playfield "$1" "0 0 $w $h"; return; }
+    wait_until --while "$1" "$precondition_wait" grep -qs '^call' leaving.log &&
+        wait_for_playfield "$1" "0 0 $w $h" "$2"
+}
 for row in "${cases[@]}"; do
     IFS='|' read -r name command says seconds <<<"$row"
     what="$platform, $name"
     # The wlr backend always writes /tmp/out.png (this session's own /tmp):
     # where a folder stands in its way, its screenshot fails.
     [ "$name" = "code 2" ] && mkdir /tmp/out.png
+    rm -f leaving.log
     $command >game.out 2>game.err &
     game=$!
-    if wait_for_playfield "$game" "0 0 $w $h" "$seconds"; then
+    if shows "$game" "$seconds"; then
         pass "$what: the playfield covers the output"
     else
         fail "$what: the playfield does not cover the output: $(playfield_window)"

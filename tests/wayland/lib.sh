@@ -1,10 +1,10 @@
 # Helpers for the end-to-end tests in the headless Wayland sessions
-# (tests/support/wayland_session.sh, gnome_session.sh, kde_session.sh).
-# Source it, then call enter_session. `shot` and `key` are sway's; a test in
-# another session defines its own after sourcing this.
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+# (tests/support/wayland_session.sh, gnome_session.sh, kde_session.sh),
+# beside those of tests/support/lib.sh (fail, pass, wait_until, key_ends),
+# whose press_key and wait_for_playfield this puts the compositor's in place
+# of. Source it, then call enter_session. `shot` and `key` are sway's; a test
+# in another session defines its own after sourcing this.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 # Into the session's scratch folder, with the sound file the game reads;
 # sets `check` (check.py) and the output's size `w` and `h`.
@@ -21,10 +21,7 @@ enter_session() {
 pointer() {
     local token="t$RANDOM$RANDOM"
     printf '%s\n' "$@" "sync $token" >"$WAYLAND_POINTER"
-    for _ in $(seq 1200); do
-        grep -qx "$token" "$WAYLAND_POINTER_ACKS" && return 0
-        sleep 0.025
-    done
+    wait_until "$precondition_wait" grep -qx "$token" "$WAYLAND_POINTER_ACKS" && return 0
     echo "the virtual pointer did not answer" >&2
     return 1
 }
@@ -32,52 +29,26 @@ pointer() {
 # "X Y W H FULLSCREEN_MODE" of the playfield, or nothing.
 playfield_window() { swaymsg -t get_tree | "$check" window; }
 
-# Waits until the playfield is on the output in full (or SECONDS, 10).
+# wait_for_playfield GAME "X Y W H" [SECONDS]: until the playfield of the
+# game GAME is on the output in full, at that place and full screen (0), or
+# the game is gone or SECONDS (precondition_wait) have passed (1).
+playfield_at() { [ "$(playfield_window)" = "$1 1" ]; }
 wait_for_playfield() {
-    local game=$1 output=$2 seconds=${3:-10}
-    for _ in $(seq $((seconds * 20))); do
-        kill -0 "$game" 2>/dev/null || return 1
-        [ "$(playfield_window)" = "$output 1" ] && return 0
-        sleep 0.05
-    done
-    return 1
+    wait_until --while "$1" "${3:-$precondition_wait}" playfield_at "$2"
 }
-
-# A screenshot of the output into FILE.png.
-shot() { grim "$1"; }
 
 # A key as the compositor's virtual keyboard types it: wtype's keyboard is
 # new to the seat each time, and a key sent at once is lost.
 key() { wtype -s 300 -k "$1"; }
-
-# Ends the game with a key and checks it ended at once with code 0.
-key_ends() {
-    local game=$1 name=$2 what=$3
-    key "$name"
-    for _ in $(seq 100); do
-        kill -0 "$game" 2>/dev/null || break
-        sleep 0.02
-    done
-    if kill -0 "$game" 2>/dev/null; then
-        fail "$what: still running 2 s after $name"
-        kill "$game"
-        wait "$game" 2>/dev/null
-        return
-    fi
-    wait "$game"
-    local status=$?
-    [ "$status" = 0 ] && pass "$what: $name ends it with code 0" || fail "$what: $name: exit code $status"
-}
+press_key() { key "$1"; }
+# key_ends GAME KEY WHAT: the key ends the game within 2 s, with code 0.
+key_ends_within_ms=2000
 
 # Screenshots into DIR, one after the other, until DIR/stop exists.
-screenshots() {
-    local dir=$1 n=0
-    mkdir -p "$dir"
-    while [ ! -e "$dir/stop" ]; do
-        shot "$dir/$n.png"
-        n=$((n + 1))
-    done
-}
+# A screenshot of the output into FILE.png.
+shot() { grim "$1"; }
+
+screenshots() { screenshots_until_stopped "$1" shot; }
 
 # A sweep over the output below the top row of controls (the pointer
 # drawn at its top stays clear of the labels), row by row, taking at
@@ -108,34 +79,3 @@ sweep_watched() {
     touch shots/stop
     wait "$watcher"
 }
-
-# wait_for_change SECONDS "X Y W H" SHOT.png: takes screenshots into SHOT
-# until the box differs from before.png's (the desktop before the game);
-# status 1 if it does not within SECONDS.
-wait_for_change() {
-    local end=$((SECONDS + $1)) box=$2 into=$3
-    while [ $SECONDS -lt $end ]; do
-        shot "$into"
-        # shellcheck disable=SC2086
-        "$check" differs before.png "$into" $box && return 0
-        sleep 0.3
-    done
-    return 1
-}
-
-# rest_place_clear REST_X REST_Y AWAY_X AWAY_Y: with the pointer moved from
-# where it rested at launch to AWAY, whether the place where it rested shows
-# the desktop as before.png has it, in one of a few screenshots (an icon may
-# wander over it): no pointer frozen in the copy.
-rest_place_clear() {
-    pointer "move $3 $4"
-    for n in 1 2 3 4 5 6; do
-        shot "rest$n.png"
-        "$check" differs before.png "rest$n.png" $(($1 - 8)) $(($2 - 8)) 40 40 || return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-# Screenshot files in the home newer than the file "marker" here.
-files_left() { find "$HOME" -type f -newer marker \( -iname '*.png' -o -iname '*.jpg' \) 2>/dev/null; }

@@ -19,10 +19,8 @@ what="$platform"
 # showing the busy background again, so that the desktop is detailed still.
 display -title other -geometry +0+0 "$background" &
 other=$!
-for _ in $(seq 100); do
-    swaymsg -t get_tree | grep -q '"name": "other"' && break
-    sleep 0.05
-done
+other_shows() { swaymsg -t get_tree | grep -q '"name": "other"'; }
+wait_until --while "$other" "$precondition_wait" other_shows || fail "$what: the other window never showed"
 # The compositor draws the pointer into its screenshots: out of the way and
 # hidden (it hides a second after it last moved).
 pointer "move $((w - 1)) $((h - 1))"

@@ -44,8 +44,9 @@ import time
 
 import numpy as np
 from PIL import Image
-from Xlib import X, Xatom, display as xdisplay
-from Xlib.ext import xfixes  # noqa: F401  (registers the extension's requests)
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screen import PRECONDITION_WAIT, Picture, Screen, packed  # noqa: E402
 
 # Form1's design in pixels (15 twips to a pixel).
 BUTTON = (8, 8, 105, 25)     # Command1: left, top, width, height
@@ -81,99 +82,6 @@ def write_ppm(path, picture):
     with open(path, "wb") as out:
         out.write(b"P6\n%d %d\n255\n" % (w, h))
         out.write(picture.tobytes())
-
-
-# -- the screen --------------------------------------------------------------
-
-class Screen:
-    def __init__(self):
-        self.d = xdisplay.Display()
-        self.root = self.d.screen().root
-        geometry = self.root.get_geometry()
-        self.width, self.height = geometry.width, geometry.height
-        self.xfixes_ready = False
-
-    def grab(self):
-        """The screen as an H x W x 3 array of R, G, B."""
-        image = self.root.get_image(0, 0, self.width, self.height, X.ZPixmap, 0xFFFFFFFF)
-        raw = np.frombuffer(image.data, dtype=np.uint8).reshape(self.height, self.width, 4)
-        return raw[:, :, 2::-1].copy()  # B, G, R, x -> R, G, B
-
-    def cursor(self):
-        """(width, height, xhot, yhot, pixels) of the pointer showing now."""
-        if not self.xfixes_ready:
-            self.d.xfixes_query_version()  # XFixes answers nothing before this
-            self.xfixes_ready = True
-        reply = self.d.xfixes_get_cursor_image(self.root)
-        return (reply.width, reply.height, reply.xhot, reply.yhot, tuple(reply.cursor_image))
-
-    def has_focus(self, window):
-        """Whether the keyboard focus is on `window` or inside it."""
-        focus = self.d.get_input_focus().focus
-        for _ in range(8):
-            if not hasattr(focus, "id") or focus.id in (0, 1, self.root.id):
-                return False
-            if focus.id == window.id:
-                return True
-            try:
-                focus = focus.query_tree().parent
-            except Exception:
-                return False
-        return False
-
-    def window_named(self, name, parent=None, depth=0):
-        """A viewable window of that name: a child of the root, or deeper
-        where a window manager has framed it."""
-        parent = parent or self.root
-        for child in parent.query_tree().children:
-            try:
-                if child.get_attributes().map_state != X.IsViewable:
-                    continue
-                if child.get_wm_name() == name:
-                    return child
-                if depth < 2:
-                    found = self.window_named(name, child, depth + 1)
-                    if found is not None:
-                        return found
-            except Exception:  # the window went away while we looked
-                continue
-        return None
-
-
-def packed(rgb):
-    return (rgb[..., 0].astype(np.uint32) << 16) | (rgb[..., 1].astype(np.uint32) << 8) | rgb[..., 2]
-
-
-class Template:
-    """A picture with its transparent pixels, matched exactly on screen."""
-
-    def __init__(self, path):
-        rgba = np.array(Image.open(path).convert("RGBA"))
-        self.colours = packed(rgba[..., :3])
-        self.mask = rgba[..., 3] > 0
-        ys, xs = np.nonzero(self.mask)
-        self.points = list(zip(ys, xs))
-        self.h, self.w = self.mask.shape
-
-    def find(self, screen_packed):
-        """Top-left corners where every opaque pixel of the picture shows."""
-        # Anchor on the opaque pixel whose colour the screen shows least.
-        best = None
-        for (y, x) in self.points[:: max(1, len(self.points) // 24)]:
-            hits = np.argwhere(screen_packed == self.colours[y, x])
-            if best is None or len(hits) < len(best[1]):
-                best = ((y, x), hits)
-        (ay, ax), hits = best
-        found = []
-        H, W = screen_packed.shape
-        for (sy, sx) in hits[:20000]:
-            top, left = sy - ay, sx - ax
-            if top < 0 or left < 0 or top + self.h > H or left + self.w > W:
-                continue
-            window = screen_packed[top:top + self.h, left:left + self.w]
-            if np.array_equal(window[self.mask], self.colours[self.mask]):
-                found.append((left, top))
-        return found
 
 
 def ink_box(rgb):
@@ -252,10 +160,10 @@ class Game:
                 self.proc.wait()
 
 
-def wait_for_window(screen, game, timeout=30):
+def wait_for_window(screen, game, timeout=PRECONDITION_WAIT):
     end = time.time() + timeout
     while time.time() < end and game.running():
-        window = screen.window_named("Form1")
+        window = screen.window_named("Form1", viewable_only=True)
         if window is not None:
             return window
         time.sleep(0.1)
@@ -322,15 +230,27 @@ class SoundListener:
 
 # -- the checks --------------------------------------------------------------
 
-def main_run(args, screen, folder, scratch):
+def show_desktop(args, screen, scratch, at=""):
+    """The busy picture, shown on the desktop by the desktop tool: (the
+    picture, the tool's process), or None when it did not show."""
     picture = desktop_pattern(screen.width, screen.height)
     ppm = os.path.join(scratch, "desktop.ppm")
     write_ppm(ppm, picture)
     desktop = subprocess.Popen([args.desktop_tool, ppm], stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
     if desktop.stdout.readline().strip() != "ready":
-        check("the known picture shows on the desktop", False)
+        check("the known picture shows on the desktop" + at, False)
+        desktop.kill()
+        desktop.wait()
+        return None
+    return picture, desktop
+
+
+def main_run(args, screen, folder, scratch):
+    shown = show_desktop(args, screen, scratch)
+    if shown is None:
         return
+    picture, desktop = shown
     xdotool("mousemove", 60, 20)  # over the button: no icon is touched
 
     # Listening from before the start: a monitor joined while the sink is
@@ -347,22 +267,16 @@ def main_run(args, screen, folder, scratch):
         desktop.wait()
         time.sleep(0.3)
 
-        geometry = window.get_geometry()
-        origin = window.translate_coords(screen.root, 0, 0)
-        check("the playfield covers the screen exactly",
-              (-origin.x, -origin.y, geometry.width, geometry.height) ==
-              (0, 0, screen.width, screen.height),
-              f"at ({-origin.x}, {-origin.y}), {geometry.width} x {geometry.height}")
-        state_atom = screen.d.intern_atom("_NET_WM_STATE")
-        skip = screen.d.intern_atom("_NET_WM_STATE_SKIP_TASKBAR")
-        state = window.get_full_property(state_atom, Xatom.ATOM)
+        at = screen.rect(window)
+        check("the playfield covers the screen exactly", at == (0, 0, screen.width, screen.height),
+              "at ({}, {}), {} x {}".format(*at))
         unmanaged = window.get_attributes().override_redirect
         check("the playfield has no task-bar button",
-              unmanaged or (state is not None and skip in state.value),
+              unmanaged or "_NET_WM_STATE_SKIP_TASKBAR" in screen.atoms(window, "_NET_WM_STATE"),
               "override-redirect" if unmanaged else "_NET_WM_STATE_SKIP_TASKBAR")
 
-        dead = Template(os.path.join(args.assets, "icon00.gif"))
-        live = [Template(os.path.join(args.assets, f"icon{k:02d}.gif")) for k in range(1, 26)]
+        dead = Picture.from_file(os.path.join(args.assets, "icon00.gif"))
+        live = [Picture.from_file(os.path.join(args.assets, f"icon{k:02d}.gif")) for k in range(1, 26)]
 
         shot = screen.grab()
         Image.fromarray(shot).save(os.path.join(args.shots, "win32_start.png"))
@@ -375,9 +289,9 @@ def main_run(args, screen, folder, scratch):
         label = shot[y + 2:y + h - 2, x + 2:x + w - 2]
         check("the score label lies over the copy with its black background",
               np.all(label == 0, axis=-1).mean() > 0.6)
-        lives = sum(len(t.find(sp)) for t in live)
+        lives = sum(len(t.places(sp)) for t in live)
         check("live icons show on the copy", lives >= ICON_COUNT // 2, f"{lives} found whole")
-        check("no dead icon before the pointer moved over one", not dead.find(sp))
+        check("no dead icon before the pointer moved over one", not dead.places(sp))
         check("no sound before the first kill", listener.peak == 0, f"peak {listener.peak}")
 
         time.sleep(1.5)
@@ -422,7 +336,7 @@ def main_run(args, screen, folder, scratch):
         def watch():
             while not stop.is_set():
                 frame = screen_watch.grab()
-                found = dead.find(packed(frame))
+                found = dead.places(frame)
                 if found and len(found) > seen["dead"]:
                     seen["dead"] = len(found)
                     Image.fromarray(frame).save(os.path.join(args.shots, "win32_kills.png"))
@@ -486,11 +400,7 @@ def scaled_template(path, dpi):
     # The source pixel under each pixel's centre, in whole numbers (Pillow's
     # own NEAREST rounds a centre that falls on a pixel edge the other way).
     rows = [((2 * i + 1) * picture.shape[0]) // (2 * size) for i in range(size)]
-    scaled = Image.fromarray(picture[np.ix_(rows, rows)])
-    folder = os.environ.get("DESKHUNT_TEST_DIR") or "/tmp"
-    out = os.path.join(folder, f"scaled_{dpi}_{os.path.basename(path)}.png")
-    scaled.save(out)
-    return Template(out)
+    return Picture(picture[np.ix_(rows, rows)])
 
 
 def dpi_run(args, screen, folder, scratch, dpi):
@@ -502,14 +412,10 @@ def dpi_run(args, screen, folder, scratch, dpi):
         x, y, w, h = rect
         return (round(x * scale), round(y * scale), round((x + w) * scale), round((y + h) * scale))
 
-    picture = desktop_pattern(screen.width, screen.height)
-    ppm = os.path.join(scratch, "desktop.ppm")
-    write_ppm(ppm, picture)
-    desktop = subprocess.Popen([args.desktop_tool, ppm], stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True)
-    if desktop.stdout.readline().strip() != "ready":
-        check("the known picture shows on the desktop" + at, False)
+    shown = show_desktop(args, screen, scratch, at)
+    if shown is None:
         return
+    picture, desktop = shown
     xdotool("mousemove", screen.width - 5, screen.height - 5)
     game = Game(folder, os.path.join(scratch, "wine.log"))
     try:
@@ -558,7 +464,7 @@ def dpi_run(args, screen, folder, scratch, dpi):
         live = [scaled_template(os.path.join(args.assets, f"icon{k:02d}.gif"), dpi)
                 for k in range(1, 26)]
         sp = packed(shot)
-        lives = sum(len(t.find(sp)) for t in live)
+        lives = sum(len(t.places(sp)) for t in live)
         size = round(ICON_PIXELS * scale)
         check(f"live icons show at {size} x {size}" + at, lives >= ICON_COUNT // 2,
               f"{lives} found whole")
@@ -613,10 +519,11 @@ def escape_at_start_runs(screen, folder, scratch):
             if not check(f"the playfield appears (start {run + 1})", window is not None):
                 continue
             shown = time.time()
-            focused = wait_until(lambda: screen.has_focus(window), 5)
+            focused = wait_until(lambda: screen.focused_in(window), PRECONDITION_WAIT)
             check(f"the playfield takes the keyboard at start (start {run + 1})",
                   focused is not None,
-                  f"after {focused - shown:.2f} s" if focused else "not within 5 s")
+                  f"after {focused - shown:.2f} s" if focused else
+                  f"not within {PRECONDITION_WAIT} s")
             xdotool("key", "Escape")
             code = game.wait_exit(10)
             check(f"Escape right after start ends the program with exit code 0 (start {run + 1})",

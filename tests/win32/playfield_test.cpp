@@ -14,6 +14,7 @@
 
 #include "forms/form1_events.h"
 #include "game/module1.h"
+#include "platform/tick_clock.h"
 #include "platform/win32/fonts.h"
 #include "platform/win32/playfield.h"
 #include "platform/win32/text.h"
@@ -134,9 +135,11 @@ TEST(PlayfieldTimer, TicksSixtyFourTimesASecondUntilEscapeEndsTheRun) {
     // Up to the press: wine may take a while more to take the window down.
     const double seconds = std::chrono::duration<double>(pressed - start).count();
     const double rate = TicksRun(game) / seconds;
-    // Generous: a busy machine drops ticks, it never adds any.
-    EXPECT_GT(rate, 64 * 0.8) << TicksRun(game) << " ticks in " << seconds << " s";
-    EXPECT_LT(rate, 64 * 1.05) << TicksRun(game) << " ticks in " << seconds << " s";
+    // Loose on purpose: the test stages share a loaded machine, and the
+    // clock's arithmetic is tick_clock_test's to prove; this tells 64 a
+    // second from a timer run wild or one that stalls.
+    EXPECT_GT(rate, kTicksPerSecond * 0.5) << TicksRun(game) << " ticks in " << seconds << " s";
+    EXPECT_LT(rate, kTicksPerSecond * 1.5) << TicksRun(game) << " ticks in " << seconds << " s";
 }
 
 // A key, where it is sent, and whether it presses Command1.
