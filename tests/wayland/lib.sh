@@ -79,3 +79,34 @@ sweep_watched() {
     touch shots/stop
     wait "$watcher"
 }
+
+# wait_for_change SECONDS "X Y W H" SHOT.png: takes screenshots into SHOT
+# until the box differs from before.png's (the desktop before the game);
+# status 1 if it does not within SECONDS.
+wait_for_change() {
+    local end=$((SECONDS + $1)) box=$2 into=$3
+    while [ $SECONDS -lt $end ]; do
+        shot "$into"
+        # shellcheck disable=SC2086
+        "$check" differs before.png "$into" $box && return 0
+        sleep 0.3
+    done
+    return 1
+}
+
+# rest_place_clear REST_X REST_Y AWAY_X AWAY_Y: with the pointer moved from
+# where it rested at launch to AWAY, whether the place where it rested shows
+# the desktop as before.png has it, in one of a few screenshots (an icon may
+# wander over it): no pointer frozen in the copy.
+rest_place_clear() {
+    pointer "move $3 $4"
+    for n in 1 2 3 4 5 6; do
+        shot "rest$n.png"
+        "$check" differs before.png "rest$n.png" $(($1 - 8)) $(($2 - 8)) 40 40 || return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Screenshot files in the home newer than the file "marker" here.
+files_left() { find "$HOME" -type f -newer marker \( -iname '*.png' -o -iname '*.jpg' \) 2>/dev/null; }
