@@ -11,6 +11,7 @@
 #include <QShortcut>
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/qt/cursor_file.h"
 #include "platform/qt/desktop_copy.h"
@@ -104,8 +105,8 @@ PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
             timer1_ = std::make_unique<Ticker>(
                 TimerPeriod(c.intervalMs),
                 [this](int due, bool onTickThread) { return RunTicks(due, onTickThread); },
-                // Once the layer shows, the ticks go on on their own thread.
-                [this] { return layer_ && isVisible(); });
+                // Once a layer shows, the ticks go on on their own thread.
+                [this] { return (layer_ || waylandLayer_) && isVisible(); });
         }
     }
 }
@@ -156,6 +157,7 @@ void PlayfieldWindow::ShowPlayfield() {
     // window inside the work area, below panels, and a Wayland compositor
     // places it where it likes.
     showFullScreen();
+    ShowWaylandLayer();
     raise();
     // Without a window manager nothing else gives a frameless window the
     // keyboard, and Escape would never arrive.
@@ -183,9 +185,13 @@ bool PlayfieldWindow::RunTicks(int due, bool onTickThread) {
     }
     if (!onTickThread) {
         FlushChanges();
-    } else if (layer_) {
-        scene_.TakeDirtyRects(dirty_);
-        compositor_.Send(scene_, dirty_, *layer_);
+    } else if (layer_ || waylandLayer_) {
+        if (waylandLayer_) {
+            ShowOnWaylandLayer();
+        } else {
+            scene_.TakeDirtyRects(dirty_);
+            compositor_.Send(scene_, dirty_, *layer_);
+        }
         // Sprites may have moved under a still pointer; the cursor is the
         // GUI thread's to change.
         if (pointer_ && !pointerAsked_ && scene_.PointerAt(pointer_->x(), pointer_->y()) != shownPointer_) {
@@ -199,6 +205,9 @@ bool PlayfieldWindow::RunTicks(int due, bool onTickThread) {
                 },
                 Qt::QueuedConnection);
         }
+    } else {
+        // The layer went after the ticks had left: the GUI thread paints.
+        QMetaObject::invokeMethod(this, [this] { FlushChanges(); }, Qt::QueuedConnection);
     }
     if (tickObserver_)
         for (int n = 0; n < due; ++n) tickObserver_();
@@ -214,6 +223,9 @@ void PlayfieldWindow::FlushChanges() {
     const std::lock_guard lock(playLock_);
     if (layer_) {
         RepaintLayer(QRegion());
+    } else if (waylandLayer_) {
+        NoteWindow();
+        ShowOnWaylandLayer();
     } else {
         scene_.TakeDirtyRects(dirty_);
         const QRegion dirty = ToRegion(dirty_).intersected(rect());
@@ -319,6 +331,14 @@ void PlayfieldWindow::paintEvent(QPaintEvent* event) {
     // With the layer over it, nothing of this window shows.
     if (layer_) return;
     const std::lock_guard lock(playLock_);
+    if (waylandLayer_) {
+        // The layer shows the controls; this window only the desktop copy.
+        NoteWindow();
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        compositor_.PaintSurface(painter, event->region());
+        return;
+    }
     // An exposure paints the scene as it is now: what changed since the
     // last flush must be painted too, where it was as well as where it is.
     scene_.TakeDirtyRects(dirty_);
@@ -335,6 +355,28 @@ void PlayfieldWindow::ShowCommand1Face() {
     const std::lock_guard lock(playLock_);
     NoteWindow();
     if (layer_) RepaintLayer(QRegion(DeviceRect(command1_->geometry(), devicePixelRatioF())));
+    if (waylandLayer_) ShowOnWaylandLayer();
+}
+
+void PlayfieldWindow::ShowWaylandLayer() {
+    if (layer_) return;
+    QString why;
+    if (waylandLayer_ && !waylandLayer_->Follow(*this)) {
+        why = QStringLiteral("the window's new surface takes no subsurface");
+        waylandLayer_.reset();
+    } else if (!waylandLayer_ && !waylandTried_) {
+        waylandTried_ = true;
+        waylandLayer_ = WaylandLayer::Create(*this, &why);
+    }
+    if (!why.isEmpty()) std::fprintf(stderr, "deskhunt: drawing through Qt's backing store: %s\n", qUtf8Printable(why));
+    update();
+}
+
+void PlayfieldWindow::ShowOnWaylandLayer() {
+    // The layer shows the scene whole; what changed is only taken, so that
+    // the scene knows again what the window shows.
+    scene_.TakeDirtyRects(dirty_);
+    waylandLayer_->Show(scene_, compositor_);
 }
 
 void PlayfieldWindow::RepaintLayer(const QRegion& device) {

@@ -43,6 +43,7 @@
 #include "platform/qt/compositor.h"
 #include "platform/qt/picture_store.h"
 #include "platform/qt/ticker.h"
+#include "platform/qt/wayland_layer.h"
 #include "platform/qt/x11_layer.h"
 #include "platform/scene.h"
 
@@ -121,6 +122,11 @@ private:
     // Composes `device` (device pixels) and what changed, on the layer; on
     // the GUI thread, which first takes note of the window as it is now.
     void RepaintLayer(const QRegion& device);
+    // Makes the Wayland layer, or makes it again on the window's new
+    // surface; GUI thread, once the window is shown.
+    void ShowWaylandLayer();
+    // The scene as it is now on the Wayland layer, from any thread.
+    void ShowOnWaylandLayer();
     const QCursor& CursorFor(form1::Pointer pointer) const;
 
     // Held by a tick and by every event that may reach the game or the
@@ -141,6 +147,8 @@ private:
     bool pointerAsked_ = false;  // the tick thread asked for the cursor to follow
     bool pressedOnSurface_ = false;
     std::unique_ptr<X11Layer> layer_{};
+    std::unique_ptr<WaylandLayer> waylandLayer_{};
+    bool waylandTried_ = false;
     std::vector<PixelRect> dirty_{};  // reused every flush
     // Last, so that it goes first: no tick runs while the rest goes.
     std::unique_ptr<Ticker> timer1_{};
