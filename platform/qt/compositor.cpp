@@ -209,7 +209,7 @@ void Compositor::DrawLabel(QPainter& painter, const Element& label) const {
     painter.drawText(inside, static_cast<int>(align) | Qt::TextSingleLine, Utf8(label.caption));
 }
 
-void Compositor::PaintSurface(QPainter& painter, const QRegion& region) const {
+void Compositor::Paint(QPainter& painter, const Scene& scene, const QRegion& region, bool withFace) {
     const qreal ratio = window_.ratio;
     // The desktop copy, device pixel for device pixel.
     painter.save();
@@ -219,10 +219,6 @@ void Compositor::PaintSurface(QPainter& painter, const QRegion& region) const {
         if (!source.isEmpty()) painter.drawImage(source.topLeft(), surface_, source);
     }
     painter.restore();
-}
-
-void Compositor::Paint(QPainter& painter, const Scene& scene, const QRegion& region, bool withFace) {
-    PaintSurface(painter, region);
 
     // The windowless controls, back to front, each picture at its own size.
     const std::vector<Element>& controls = scene.FrontToBack();

@@ -123,11 +123,6 @@ public:
     // The surface and the windowless controls within `region` (logical),
     // with Command1's face over them if `withFace`.
     void Paint(QPainter& painter, const Scene& scene, const QRegion& region, bool withFace);
-    // The surface alone within `region` (logical).
-    void PaintSurface(QPainter& painter, const QRegion& region) const;
-    // A label as it shows, drawn again only when its caption or size
-    // changed: xRGB32, the size of its rectangle.
-    const QImage& LabelImage(const Element& label);
 
 private:
     // What the device-pixel path draws over the surface, back to front,
@@ -146,6 +141,7 @@ private:
     void ComposeStrip(const QRect& device, std::uint32_t* pixels);
     void SendRect(const QRect& device, PixelSink& sink);
     void DrawLabel(QPainter& painter, const Element& label) const;
+    const QImage& LabelImage(const Element& label);
 
     const QImage& surface_;
     std::array<PreparedPicture, form2::kIconPictureCount> icons_{};

@@ -332,11 +332,13 @@ void PlayfieldWindow::paintEvent(QPaintEvent* event) {
     if (layer_) return;
     const std::lock_guard lock(playLock_);
     if (waylandLayer_) {
-        // The layer shows the controls; this window only the desktop copy.
+        // Qt's buffer shows the scene as it is now, until the layer's next
+        // one, whose changes must therefore stay the layer's.
         NoteWindow();
         QPainter painter(this);
         painter.setClipRegion(event->region());
-        compositor_.PaintSurface(painter, event->region());
+        compositor_.Paint(painter, scene_, event->region(), false);
+        waylandLayer_->QtPainted();
         return;
     }
     // An exposure paints the scene as it is now: what changed since the
@@ -355,14 +357,21 @@ void PlayfieldWindow::ShowCommand1Face() {
     const std::lock_guard lock(playLock_);
     NoteWindow();
     if (layer_) RepaintLayer(QRegion(DeviceRect(command1_->geometry(), devicePixelRatioF())));
-    if (waylandLayer_) ShowOnWaylandLayer();
+    if (waylandLayer_) ShowOnWaylandLayer(command1_->geometry());
+}
+
+bool PlayfieldWindow::event(QEvent* event) {
+    // Whenever Qt paints, its buffer replaces the layer's on the surface:
+    // then all of it, so that nothing older shows.
+    if (event->type() == QEvent::UpdateRequest && waylandLayer_) update();
+    return QWidget::event(event);
 }
 
 void PlayfieldWindow::ShowWaylandLayer() {
     if (layer_) return;
     QString why;
     if (waylandLayer_ && !waylandLayer_->Follow(*this)) {
-        why = QStringLiteral("the window's new surface takes no subsurface");
+        why = QStringLiteral("the window, shown again, has no Wayland surface");
         waylandLayer_.reset();
     } else if (!waylandLayer_ && !waylandTried_) {
         waylandTried_ = true;
@@ -372,11 +381,10 @@ void PlayfieldWindow::ShowWaylandLayer() {
     update();
 }
 
-void PlayfieldWindow::ShowOnWaylandLayer() {
-    // The layer shows the scene whole; what changed is only taken, so that
-    // the scene knows again what the window shows.
+void PlayfieldWindow::ShowOnWaylandLayer(const QRect& also) {
     scene_.TakeDirtyRects(dirty_);
-    waylandLayer_->Show(scene_, compositor_);
+    if (!also.isEmpty()) dirty_.push_back({also.left(), also.top(), also.right() + 1, also.bottom() + 1});
+    waylandLayer_->Show(scene_, dirty_, compositor_);
 }
 
 void PlayfieldWindow::RepaintLayer(const QRegion& device) {

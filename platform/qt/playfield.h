@@ -98,6 +98,7 @@ public:
     void FlushChanges();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -125,8 +126,9 @@ private:
     // Makes the Wayland layer, or makes it again on the window's new
     // surface; GUI thread, once the window is shown.
     void ShowWaylandLayer();
-    // The scene as it is now on the Wayland layer, from any thread.
-    void ShowOnWaylandLayer();
+    // What changed, and `also` (logical), shown on the Wayland layer;
+    // from any thread, under the lock.
+    void ShowOnWaylandLayer(const QRect& also = QRect());
     const QCursor& CursorFor(form1::Pointer pointer) const;
 
     // Held by a tick and by every event that may reach the game or the

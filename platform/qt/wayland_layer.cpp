@@ -10,32 +10,26 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace deskhunt::qt {
 namespace {
 
-// damage_buffer came with version 4.
-constexpr std::uint32_t kCompositorVersion = 4;
-
-struct Globals {
-    wl_compositor* compositor = nullptr;
-    wl_subcompositor* subcompositor = nullptr;
-    wl_shm* shm = nullptr;
-};
+// A strip composed at a time, then copied into the buffer.
+constexpr int kMaxPixelsPerStrip = 64 * 1024;
+// More changes than this since a buffer was last sent: it is composed whole.
+constexpr std::size_t kMaxStaleRects = 256;
+// More than this in one frame: the damage is the whole window.
+constexpr std::size_t kMaxDamageRects = 256;
+// Qt's buffer goes out after its paint: a tick or two may commit before it.
+constexpr int kWholeCommitsAfterQt = 3;
 
 void AnnounceGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                    std::uint32_t version) {
-    auto* globals = static_cast<Globals*>(data);
-    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && version >= kCompositorVersion) {
-        globals->compositor = static_cast<wl_compositor*>(
-            wl_registry_bind(registry, name, &wl_compositor_interface, kCompositorVersion));
-    } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
-        globals->subcompositor =
-            static_cast<wl_subcompositor*>(wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
-    } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
-        globals->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-    }
+                    std::uint32_t) {
+    if (std::strcmp(interface, wl_shm_interface.name) == 0)
+        *static_cast<wl_shm**>(data) =
+            static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
 }
 
 void RemoveGlobal(void*, wl_registry*, std::uint32_t) {}
@@ -67,8 +61,8 @@ std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, QString* why
         *why = QString::fromLatin1(reason);
         return nullptr;
     };
-    // Subsurface positions are in the surface's own units: at any other
-    // ratio they would not match the device pixels the scene is drawn in.
+    // The buffers are in device pixels, which the scene's rectangles are
+    // only at a ratio of 1.
     if (window.devicePixelRatioF() != 1.0) return fail("the window's pixel ratio is not 1");
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     auto* display =
@@ -79,94 +73,48 @@ std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, QString* why
     layer->display_ = display;
     layer->queue_ = wl_display_create_queue(display);
     if (!layer->queue_) return fail("no Wayland event queue");
-    // A registry on the layer's own queue: everything made from what it
-    // binds stays there, apart from Qt's events.
+    // A registry on the layer's own queue: the shm and the buffers made
+    // from it stay there, apart from Qt's events.
     auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
     if (!wrapper) return fail("no Wayland proxy wrapper");
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), layer->queue_);
     wl_registry* registry = wl_display_get_registry(wrapper);
     wl_proxy_wrapper_destroy(wrapper);
-    Globals globals;
-    wl_registry_add_listener(registry, &kRegistryListener, &globals);
+    wl_registry_add_listener(registry, &kRegistryListener, &layer->shm_);
     const int answered = wl_display_roundtrip_queue(display, layer->queue_);
     wl_registry_destroy(registry);
-    layer->compositor_ = globals.compositor;
-    layer->subcompositor_ = globals.subcompositor;
-    layer->shm_ = globals.shm;
     if (answered < 0) return fail("the Wayland compositor did not answer");
-    if (!layer->compositor_) return fail("the compositor has no wl_compositor of version 4");
-    if (!layer->subcompositor_) return fail("the compositor has no wl_subcompositor");
     if (!layer->shm_) return fail("the compositor has no wl_shm");
-    if (!layer->Build(window)) return fail("the window has no Wayland surface, or no shared memory");
+    if (!layer->Follow(window)) return fail("the window has no Wayland surface");
     return layer;
 }
 
 WaylandLayer::~WaylandLayer() {
-    Teardown();
-    pictures_.clear();
+    for (std::unique_ptr<Buffer>& b : buffers_) b.reset();
     if (shm_) wl_shm_destroy(shm_);
-    if (subcompositor_) wl_subcompositor_destroy(subcompositor_);
-    if (compositor_) wl_compositor_destroy(compositor_);
     if (display_) wl_display_flush(display_);
     if (queue_) wl_event_queue_destroy(queue_);
 }
 
-bool WaylandLayer::Build(QWidget& window) {
-    parent_ = SurfaceOf(window);
-    if (!parent_) return false;
-    clear_ = MakeBuffer(1, 1, false);
-    if (!clear_ || !MakeSlot(container_, parent_)) return false;
-    std::memset(clear_->pixels, 0, clear_->bytes);
-    // Its own commits apply at once; its children's wait for it.
-    wl_subsurface_set_desync(container_.subsurface);
-    wl_surface_attach(container_.surface, clear_->buffer, 0, 0);
-    wl_surface_damage_buffer(container_.surface, 0, 0, 1, 1);
-    wl_surface_commit(container_.surface);
-    wl_display_flush(display_);
-    // The subsurface shows from the window's next commit on.
-    window.update();
-    return true;
-}
-
-void WaylandLayer::Teardown() {
-    const auto drop = [](Slot& slot) {
-        if (slot.subsurface) wl_subsurface_destroy(slot.subsurface);
-        if (slot.surface) wl_surface_destroy(slot.surface);
-        slot = Slot();
-    };
-    drop(face_);
-    for (Slot& slot : controls_) drop(slot);
-    controls_.clear();
-    drop(container_);
-    clear_.reset();
-    parent_ = nullptr;
-}
-
 bool WaylandLayer::Follow(QWidget& window) {
     wl_surface* now = SurfaceOf(window);
-    if (now && now == parent_) return true;
-    Teardown();
-    return Build(window);
-}
-
-bool WaylandLayer::MakeSlot(Slot& slot, wl_surface* parent) {
-    slot.surface = wl_compositor_create_surface(compositor_);
-    if (!slot.surface) return false;
-    slot.subsurface = wl_subcompositor_get_subsurface(subcompositor_, slot.surface, parent);
-    if (!slot.subsurface) return false;
-    // An empty input region: the pointer goes through to the window.
-    if (wl_region* nothing = wl_compositor_create_region(compositor_)) {
-        wl_surface_set_input_region(slot.surface, nothing);
-        wl_region_destroy(nothing);
+    if (now != surface_) {
+        surface_ = now;
+        configured_ = false;
+        wholeCommits_ = std::max(wholeCommits_, 1);
     }
-    return true;
+    return surface_ != nullptr;
 }
 
-std::unique_ptr<WaylandLayer::Buffer> WaylandLayer::MakeBuffer(int width, int height, bool opaque) {
+void WaylandLayer::QtPainted() {
+    configured_ = true;
+    wholeCommits_ = kWholeCommitsAfterQt;
+}
+
+std::unique_ptr<WaylandLayer::Buffer> WaylandLayer::MakeBuffer(QSize size) {
     auto made = std::make_unique<Buffer>();
-    made->width = width;
-    made->height = height;
-    made->bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
+    made->size = size;
+    made->bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4u;
     const int fd = memfd_create("deskhunt-layer", MFD_CLOEXEC);
     if (fd < 0) return nullptr;
     if (ftruncate(fd, static_cast<off_t>(made->bytes)) != 0) {
@@ -178,84 +126,39 @@ std::unique_ptr<WaylandLayer::Buffer> WaylandLayer::MakeBuffer(int width, int he
         close(fd);
         return nullptr;
     }
-    made->pixels = pixels;
+    made->pixels = static_cast<std::uint32_t*>(pixels);
     wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(made->bytes));
     close(fd);
-    // Premultiplied ARGB32 in native byte order is Wayland's ARGB8888.
-    made->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4,
-                                             opaque ? WL_SHM_FORMAT_XRGB8888 : WL_SHM_FORMAT_ARGB8888);
+    // xRGB32 in native byte order, as composed, is Wayland's XRGB8888.
+    made->buffer = wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(), size.width() * 4,
+                                             WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     if (!made->buffer) return nullptr;
     wl_buffer_add_listener(made->buffer, &kBufferListener, &made->busy);
     return made;
 }
 
-const WaylandLayer::Buffer* WaylandLayer::PictureBuffer(const PreparedPicture& picture) {
-    std::unique_ptr<Buffer>& made = pictures_[&picture];
-    if (!made) {
-        made = MakeBuffer(picture.width, picture.height, false);
-        if (!made) return nullptr;
-        for (int y = 0; y < picture.height; ++y)
-            std::memcpy(static_cast<std::uint32_t*>(made->pixels) + std::size_t(y) * picture.width,
-                        picture.bits + std::size_t(y) * picture.stride, std::size_t(picture.width) * 4u);
+bool WaylandLayer::Resize(QSize size) {
+    if (size == size_) return true;
+    // A buffer still on the compositor's side may go: it keeps what it
+    // needs of a destroyed one.
+    newest_ = nullptr;
+    for (std::unique_ptr<Buffer>& b : buffers_) b.reset();
+    size_ = QSize();
+    for (std::unique_ptr<Buffer>& b : buffers_) {
+        b = MakeBuffer(size);
+        if (!b) return false;
     }
-    return made.get();
-}
-
-const WaylandLayer::Buffer* WaylandLayer::ImageBuffer(Slot& slot, const QImage& image) {
-    if (slot.shown && slot.imageKey == image.cacheKey()) return slot.shown;
-    // The compositor may still read the buffer shown last: the picture goes
-    // into another, never waited for.
-    Buffer* free = nullptr;
-    for (const std::unique_ptr<Buffer>& b : slot.own)
-        if (!b->busy && b.get() != slot.shown && b->width == image.width() && b->height == image.height())
-            free = b.get();
-    constexpr std::size_t kMaxOwnBuffers = 4;
-    if (!free) {
-        if (slot.own.size() >= kMaxOwnBuffers) std::erase_if(slot.own, [&](const auto& b) {
-                return !b->busy && b.get() != slot.shown;
-            });
-        if (slot.own.size() >= kMaxOwnBuffers) return slot.shown;
-        std::unique_ptr<Buffer> made =
-            MakeBuffer(image.width(), image.height(), !image.hasAlphaChannel());
-        if (!made) return slot.shown;
-        free = made.get();
-        slot.own.push_back(std::move(made));
-    }
-    const QImage pixels = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied
-                              ? image
-                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < pixels.height(); ++y)
-        std::memcpy(static_cast<std::uint8_t*>(free->pixels) + std::size_t(y) * free->width * 4u,
-                    pixels.constScanLine(y), std::size_t(free->width) * 4u);
-    slot.imageKey = image.cacheKey();
-    return free;
-}
-
-bool WaylandLayer::Place(Slot& slot, const Buffer* buffer, QPoint at) {
-    const bool newBuffer = buffer != slot.shown;
-    const bool moved = at != slot.at;
-    if (!newBuffer && !moved) return false;
-    if (moved) wl_subsurface_set_position(slot.subsurface, at.x(), at.y());
-    if (newBuffer) {
-        wl_surface_attach(slot.surface, buffer ? buffer->buffer : nullptr, 0, 0);
-        if (buffer) {
-            wl_surface_damage_buffer(slot.surface, 0, 0, buffer->width, buffer->height);
-            const_cast<Buffer*>(buffer)->busy = true;
-        }
-    }
-    // Committed even when only moved, so that the compositor counts the
-    // move as this surface's damage; it applies with the container's.
-    wl_surface_commit(slot.surface);
-    slot.shown = buffer;
-    slot.at = at;
+    size_ = size;
+    wholeCommits_ = std::max(wholeCommits_, 1);
     return true;
 }
 
 void WaylandLayer::Pump() {
     // Whatever has come for this queue, without waiting: Qt's own thread
     // may have read it already, or it is read here if it is there.
-    while (wl_display_prepare_read_queue(display_, queue_) != 0) wl_display_dispatch_queue_pending(display_, queue_);
+    while (wl_display_prepare_read_queue(display_, queue_) != 0)
+        wl_display_dispatch_queue_pending(display_, queue_);
     pollfd ready{wl_display_get_fd(display_), POLLIN, 0};
     if (poll(&ready, 1, 0) > 0)
         wl_display_read_events(display_);
@@ -264,41 +167,81 @@ void WaylandLayer::Pump() {
     wl_display_dispatch_queue_pending(display_, queue_);
 }
 
-void WaylandLayer::Show(const Scene& scene, Compositor& compositor) {
-    if (!container_.surface) return;
-    Pump();
-    const std::vector<Element>& elements = scene.FrontToBack();
-    if (controls_.size() != elements.size()) {
-        // Made back to front: each new subsurface goes on top of those
-        // before it, and the face on top of all.
-        if (face_.surface) {
-            wl_subsurface_destroy(face_.subsurface);
-            wl_surface_destroy(face_.surface);
-            face_ = Slot();
-        }
-        controls_.resize(elements.size());
-        for (Slot& slot : controls_)
-            if (!slot.surface && !MakeSlot(slot, container_.surface)) return;
-        if (!MakeSlot(face_, container_.surface)) return;
-    }
-    bool changed = false;
-    auto slot = controls_.begin();
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it, ++slot) {
-        const QPoint at(it->rect.left, it->rect.top);
-        const Buffer* buffer = nullptr;
-        if (!it->IsImage()) {
-            buffer = ImageBuffer(*slot, compositor.LabelImage(*it));
-        } else if (const PreparedPicture* pixels = compositor.PixelsOf(*it)) {
-            buffer = PictureBuffer(*pixels);
-        }
-        changed |= Place(*slot, buffer, at);
-    }
+void WaylandLayer::Show(const Scene& scene, const std::vector<PixelRect>& dirty, Compositor& compositor) {
     const WindowLook& window = compositor.Window();
-    const Buffer* face = window.face.isNull() ? nullptr : ImageBuffer(face_, window.face);
-    changed |= Place(face_, face, window.faceAt.topLeft());
-    if (!changed) return;
-    wl_surface_commit(container_.surface);
+    if (!surface_ || !window.visible || window.area.isEmpty()) return;
+    unsent_.insert(unsent_.end(), dirty.begin(), dirty.end());
+    if (!configured_ || (unsent_.empty() && wholeCommits_ == 0)) return;
+    if (!Resize(window.area.size())) return;
+    Pump();
+    // The free buffer that lacks the least.
+    Buffer* free = nullptr;
+    for (const std::unique_ptr<Buffer>& b : buffers_) {
+        if (b->busy) continue;
+        if (!free || (free->wholeStale && !b->wholeStale) ||
+            (free->wholeStale == b->wholeStale && b->stale.size() < free->stale.size()))
+            free = b.get();
+    }
+    if (!free) return;
+
+    // Up to the last frame sent by a copy from its buffer, then what
+    // changed since composed over it.
+    const PixelRect whole{0, 0, size_.width(), size_.height()};
+    target_ = free;
+    if (free->wholeStale || !newest_) {
+        compositor.Send(scene, {whole}, *this);
+    } else {
+        for (const PixelRect& r : free->stale) CopyRect(*newest_, *free, r.Intersect(whole));
+        compositor.Send(scene, unsent_, *this);
+    }
+    target_ = nullptr;
+    free->stale.clear();
+    free->wholeStale = false;
+    for (const std::unique_ptr<Buffer>& b : buffers_) {
+        if (b.get() == free || b->wholeStale) continue;
+        b->stale.insert(b->stale.end(), unsent_.begin(), unsent_.end());
+        if (b->stale.size() > kMaxStaleRects) b->wholeStale = true;
+    }
+    newest_ = free;
+
+    wl_surface_attach(surface_, free->buffer, 0, 0);
+    if (wholeCommits_ > 0 || unsent_.size() > kMaxDamageRects) {
+        wl_surface_damage_buffer(surface_, 0, 0, whole.right, whole.bottom);
+    } else {
+        for (const PixelRect& r : unsent_) wl_surface_damage_buffer(surface_, r.left, r.top, r.Width(), r.Height());
+    }
+    wl_surface_commit(surface_);
     wl_display_flush(display_);
+    free->busy = true;
+    unsent_.clear();
+    wholeCommits_ = std::max(wholeCommits_ - 1, 0);
+}
+
+void WaylandLayer::CopyRect(const Buffer& from, Buffer& to, const PixelRect& r) {
+    if (r.Empty()) return;
+    const int stride = to.size.width();
+    for (int y = r.top; y < r.bottom; ++y)
+        std::memcpy(to.pixels + std::size_t(y) * stride + r.left, from.pixels + std::size_t(y) * stride + r.left,
+                    std::size_t(r.Width()) * 4u);
+}
+
+int WaylandLayer::MaxPixels() const { return kMaxPixelsPerStrip; }
+
+std::uint32_t* WaylandLayer::Begin(QSize size) {
+    stripSize_ = size;
+    const auto n = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+    if (strip_.size() < n) strip_.resize(n);
+    return strip_.data();
+}
+
+void WaylandLayer::Put(QPoint at) {
+    // Composed within the window, which the buffer is the size of.
+    const QRect into = QRect(at, stripSize_).intersected(QRect(QPoint(0, 0), target_->size));
+    const int stride = target_->size.width();
+    for (int y = into.top(); y <= into.bottom(); ++y)
+        std::memcpy(target_->pixels + std::size_t(y) * stride + into.left(),
+                    strip_.data() + std::size_t(y - at.y()) * stripSize_.width() + (into.left() - at.x()),
+                    std::size_t(into.width()) * 4u);
 }
 
 }  // namespace deskhunt::qt

@@ -1,119 +1,125 @@
-// The playfield's fast drawing path on Wayland: every windowless control
-// (each icon, the burst, each label) and Command1's face is a small surface
-// of its own, a subsurface over the playfield's surface, which shows the
-// desktop copy and is drawn by Qt only when it is exposed. A picture is
-// put into a shared-memory buffer once, and a sprite that moves is only
-// moved; a sprite that changes its picture is given that picture's buffer.
-// A tick thus sends a few small requests and one commit, and the
-// compositor composes only the small surfaces where they were and are,
-// never a copy of the whole window (which Qt's own Wayland backing store
-// makes at every frame).
+// The playfield's fast drawing path on Wayland: the window's own surface
+// gets buffers of the layer's, in which only what changed is composed.
 //
-// The controls' surfaces are the children of one container surface (a
-// single transparent pixel at the window's corner) whose commit applies a
-// whole tick's moves, pictures and stacking at once; it is desynchronised
-// from the playfield's surface, so no commit of Qt's is ever needed after
-// the first. Every surface of the layer takes no pointer input (an empty
-// input region), so the pointer, its crossings, its cursor and the keys
-// stay the playfield's.
+// Qt 6.4's Wayland backing store copies the whole window into a fresh
+// buffer at every frame while the compositor still holds the last one.
+// The layer keeps two buffers the size of the window in memory shared
+// with the compositor instead. A tick takes a free one, copies into it from
+// the buffer sent last what changed since it was itself sent, composes over
+// that only what the tick changed (the compositor's own code, the same
+// pixels as on X11), attaches it to the window's surface with only those
+// changes as damage, and commits. One surface, whole
+// buffers: a compositor may show them without composing at all (sway's
+// direct scan-out of a full-screen window), and one that composes repaints
+// only the damage. Measured under sway, a subsurface for each control or
+// one over the whole window cost the compositor far more than this (any
+// subsurface ends its scan-out).
 //
-// Threads: made, and made again on a new surface of the window, on the
-// GUI thread; Show runs on whichever thread holds the playfield's lock
-// (the tick thread between ticks). Its requests go to Qt's display
-// connection, whose requests any thread may send, and its events (buffer
-// releases) come on an event queue of its own, which only Show reads, and
-// never waits for.
+// Qt still paints the window now and then (when it is exposed, when the
+// exit button's look changes): its buffer then shows until the layer's
+// next one, which is sent as changed all over. Until Qt has painted once,
+// the surface is not configured, and the layer sends nothing.
+//
+// Threads: made, told of a new surface and of Qt's paints on the GUI
+// thread; Show runs on whichever thread holds the playfield's lock (the
+// tick thread between ticks), like everything else here. Its requests go
+// to Qt's display connection, whose requests any thread may send; its
+// events (buffer releases) come on an event queue of its own, which only
+// Show reads, and never waits for. Qt destroys the surface when the window
+// hides: the playfield hides it only under its lock, and the layer sends
+// nothing while the window look says it is hidden.
 #ifndef DESKHUNT_PLATFORM_QT_WAYLAND_LAYER_H
 #define DESKHUNT_PLATFORM_QT_WAYLAND_LAYER_H
 
-#include <QPoint>
+#include <QSize>
 #include <QString>
 
+#include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/pixel_rect.h"
 #include "platform/qt/compositor.h"
 #include "platform/scene.h"
 
 class QWidget;
 struct wl_buffer;
-struct wl_compositor;
 struct wl_display;
 struct wl_event_queue;
 struct wl_shm;
-struct wl_subcompositor;
-struct wl_subsurface;
 struct wl_surface;
 
 namespace deskhunt::qt {
 
-class WaylandLayer {
+class WaylandLayer : private PixelSink {
 public:
-    // The layer over `window`, shown; nullptr where the platform is not
-    // Qt's Wayland one. Where it is but something the layer needs is
-    // missing, nullptr too, and `why` says what.
+    // The layer for `window`, shown; nullptr where the platform is not Qt's
+    // Wayland one. Where it is but something the layer needs is missing,
+    // nullptr too, and `why` says what.
     static std::unique_ptr<WaylandLayer> Create(QWidget& window, QString* why);
-    ~WaylandLayer();
+    ~WaylandLayer() override;
     WaylandLayer(const WaylandLayer&) = delete;
     WaylandLayer& operator=(const WaylandLayer&) = delete;
 
     // GUI thread, when the window has been shown again: Qt may have made
-    // its surface anew, and then the layer is made again on the new one.
-    // False when that failed; the layer then shows nothing.
+    // its surface anew. False when the window has none.
     bool Follow(QWidget& window);
+    // GUI thread, as Qt paints the window: Qt's buffer will show until the
+    // next Show, which sends everything as changed.
+    void QtPainted();
 
-    // Shows the scene as it stands now, with Command1's face in front, as
-    // the compositor's window look has it; sends only what differs from
-    // what the layer showed last. A control whose new picture finds no free
-    // buffer keeps its old one until a later call.
-    void Show(const Scene& scene, Compositor& compositor);
+    // What changed since the last call (`dirty`, device pixels = logical
+    // ones), composed into a free buffer with whatever else that buffer
+    // lacks, and shown. Where no buffer is free yet, the changes wait for
+    // a later call. Nothing while the window is hidden.
+    void Show(const Scene& scene, const std::vector<PixelRect>& dirty, Compositor& compositor);
 
 private:
-    // A buffer in memory shared with the compositor.
+    // A buffer the size of the window, shared with the compositor.
     struct Buffer {
         wl_buffer* buffer = nullptr;
-        void* pixels = nullptr;
+        std::uint32_t* pixels = nullptr;
         std::size_t bytes = 0;
-        int width = 0, height = 0;
+        QSize size{};
         bool busy = false;  // the compositor may still read it
+        // What changed between its pixels and the newest buffer's.
+        std::vector<PixelRect> stale{};
+        bool wholeStale = true;
         ~Buffer();
-    };
-    // One control's surface and what it shows.
-    struct Slot {
-        wl_surface* surface = nullptr;
-        wl_subsurface* subsurface = nullptr;
-        const Buffer* shown = nullptr;  // nullptr: unmapped
-        QPoint at{};
-        // Labels and the face: their own buffers, and the picture last
-        // copied into one.
-        std::vector<std::unique_ptr<Buffer>> own{};
-        qint64 imageKey = 0;
     };
 
     WaylandLayer() = default;
-    bool Build(QWidget& window);
-    void Teardown();
-    bool MakeSlot(Slot& slot, wl_surface* parent);
     void Pump();
-    std::unique_ptr<Buffer> MakeBuffer(int width, int height, bool opaque);
-    const Buffer* PictureBuffer(const PreparedPicture& picture);
-    const Buffer* ImageBuffer(Slot& slot, const QImage& image);
-    bool Place(Slot& slot, const Buffer* buffer, QPoint at);
+    std::unique_ptr<Buffer> MakeBuffer(QSize size);
+    bool Resize(QSize size);
+    static void CopyRect(const Buffer& from, Buffer& to, const PixelRect& r);
+    int MaxPixels() const override;
+    std::uint32_t* Begin(QSize size) override;
+    void Put(QPoint at) override;
+    void Flush() override {}
 
     wl_display* display_ = nullptr;
     wl_event_queue* queue_ = nullptr;
-    wl_compositor* compositor_ = nullptr;
-    wl_subcompositor* subcompositor_ = nullptr;
     wl_shm* shm_ = nullptr;
-    wl_surface* parent_ = nullptr;  // Qt's, not ours
-    Slot container_{};
-    std::unique_ptr<Buffer> clear_{};  // the container's one pixel
-    std::vector<Slot> controls_{};     // back to front
-    Slot face_{};
-    // Each picture's buffer, made the first time a sprite shows it.
-    std::map<const PreparedPicture*, std::unique_ptr<Buffer>> pictures_{};
+    wl_surface* surface_ = nullptr;  // Qt's, not ours
+    bool configured_ = false;        // Qt has painted on this surface
+    // Two: a compositor that shows one releases the other once it shows
+    // the next, so where none is free, the frame before would not have
+    // shown anyway; and each more is the window's size in memory.
+    std::array<std::unique_ptr<Buffer>, 2> buffers_{};
+    QSize size_{};
+    const Buffer* newest_ = nullptr;  // the one sent last
+    // What changed since the last commit: its damage.
+    std::vector<PixelRect> unsent_{};
+    // The next commits that damage the whole window: Qt's buffer may have
+    // shown since the last one (Qt sends it after its paint, which may come
+    // before or after a tick's commit).
+    int wholeCommits_ = 1;
+    // Composing: the buffer being brought up to date, and the strip.
+    Buffer* target_ = nullptr;
+    std::vector<std::uint32_t> strip_{};
+    QSize stripSize_{};
 };
 
 }  // namespace deskhunt::qt
