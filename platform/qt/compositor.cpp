@@ -68,7 +68,6 @@ PreparedPicture PreparePicture(const QImage& picture) {
     if (picture.isNull()) return prepared;
     prepared.image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage& image = prepared.image;
-    prepared.bits = reinterpret_cast<const std::uint32_t*>(image.constBits());
     prepared.width = image.width();
     prepared.height = image.height();
     prepared.stride = static_cast<int>(image.bytesPerLine() / 4);
@@ -121,19 +120,11 @@ const PreparedPicture* Compositor::PixelsOf(const Element& e) const {
         pixels = &icons_[k];
     else if (e.picture.array == Store::Image2 && k >= 0 && k < form2::kBurstFrameCount)
         pixels = &bursts_[k];
-    return pixels && pixels->bits ? pixels : nullptr;
+    return pixels && !pixels->image.isNull() ? pixels : nullptr;
 }
 
 void Compositor::SetWindow(WindowLook look) {
     window_ = std::move(look);
-    const QImage& face = window_.face;
-    faceBits_ = nullptr;
-    if (!face.isNull() && face.devicePixelRatio() == 1.0) {
-        faceBits_ = reinterpret_cast<const std::uint32_t*>(face.constBits());
-        faceStride_ = static_cast<int>(face.bytesPerLine() / 4);
-        const QPoint at = window_.faceAt.topLeft();
-        faceAt_ = {at.x(), at.y(), at.x() + face.width(), at.y() + face.height()};
-    }
 }
 
 void Compositor::Send(const Scene& scene, const std::vector<PixelRect>& dirty, const QRegion& device,
@@ -324,11 +315,18 @@ void Compositor::Gather(const Scene& scene) {
         }
         const PixelRect r = it->rect;
         *item = {{r.left, r.top, r.left + sprite->width, r.top + sprite->height},
-                 sprite->partlyTransparent ? Item::Kind::Blend : Item::Kind::Select, sprite->bits,
+                 sprite->partlyTransparent ? Item::Kind::Blend : Item::Kind::Select, sprite->Bits(),
                  sprite->stride, sprite->rows.data()};
     }
-    // The button in front of everything.
-    *item = faceBits_ ? Item{faceAt_, Item::Kind::Blend, faceBits_, faceStride_} : Item{};
+    // The button in front of everything, where it has a face at a ratio of 1.
+    const QImage& face = window_.face;
+    *item = {};
+    if (!face.isNull() && face.devicePixelRatio() == 1.0) {
+        const QPoint at = window_.faceAt.topLeft();
+        *item = {{at.x(), at.y(), at.x() + face.width(), at.y() + face.height()}, Item::Kind::Blend,
+                 reinterpret_cast<const std::uint32_t*>(face.constBits()),
+                 static_cast<int>(face.bytesPerLine() / 4)};
+    }
 }
 
 }  // namespace deskhunt::qt

@@ -51,11 +51,13 @@ struct PreparedPicture {
         int right = 0;  // one past the last pixel that shows
     };
     QImage image{};  // ARGB32 premultiplied; null: the picture draws nothing
-    // The image's pixels as composing reads them, noted once: a tick then
-    // calls nothing of QImage, whose code is rarely still in the caches
-    // after the sleep between ticks.
-    const std::uint32_t* bits = nullptr;
     int width = 0, height = 0, stride = 0;  // pixels
+    // The image's pixels as composing reads them: asked of the image each
+    // time, never kept, so that they cannot outlive a copy the image makes
+    // of itself.
+    const std::uint32_t* Bits() const {
+        return image.isNull() ? nullptr : reinterpret_cast<const std::uint32_t*>(image.constBits());
+    }
     std::vector<Span> rows{};
     bool partlyTransparent = false;
     PixelRect box{};  // the part that is not fully transparent
@@ -162,11 +164,6 @@ private:
     const std::uint32_t* surfaceBits_ = nullptr;
     int surfaceStride_ = 0;  // pixels
     PixelRect surfaceRect_{};
-    // Command1's face as the device-pixel path draws it: its pixels, or
-    // nullptr where it has none at a ratio of 1.
-    const std::uint32_t* faceBits_ = nullptr;
-    int faceStride_ = 0;
-    PixelRect faceAt_{};
     // The scene being composed, while Send or ComposeRect runs.
     const Scene* scene_ = nullptr;
 };

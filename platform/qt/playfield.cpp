@@ -103,7 +103,7 @@ PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
         } else if (c.kind == form1::Kind::Timer) {
             timer1_ = std::make_unique<Ticker>(
                 TimerPeriod(c.intervalMs),
-                [this](int due, bool onTickThread) { return RunTicks(due, onTickThread); },
+                [this](int due, bool onTickThread) { RunTicks(due, onTickThread); },
                 // Once the layer shows, the ticks go on on their own thread.
                 [this] { return layer_ && isVisible(); });
         }
@@ -174,9 +174,10 @@ void PlayfieldWindow::Unload() {
     NoteWindow();
 }
 
-bool PlayfieldWindow::RunTicks(int due, bool onTickThread) {
+void PlayfieldWindow::RunTicks(int due, bool onTickThread) {
     const std::lock_guard lock(playLock_);
-    if (!events_) return false;
+    // Not connected yet, or no longer: the clock goes on all the same.
+    if (!events_) return;
     for (int n = 0; n < due && events_; ++n) {
         ++ticks_;
         events_->Timer1_Timer();
@@ -202,7 +203,6 @@ bool PlayfieldWindow::RunTicks(int due, bool onTickThread) {
     }
     if (tickObserver_)
         for (int n = 0; n < due; ++n) tickObserver_();
-    return events_ != nullptr;
 }
 
 void PlayfieldWindow::Command1Clicked() {

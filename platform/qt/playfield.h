@@ -108,9 +108,9 @@ private:
     friend class deskhunt::testing::PlayfieldHooks;
 
     // `due` ticks of Timer1, counted and run, and what they changed shown;
-    // on the ticker's thread or the GUI thread, under the lock. False once
-    // no handlers are attached.
-    bool RunTicks(int due, bool onTickThread);
+    // on the ticker's thread or the GUI thread, under the lock. Nothing
+    // while no handlers are attached.
+    void RunTicks(int due, bool onTickThread);
     void Command1Clicked();
     void ShowPointerAt(QPoint point);
     // The window as it is now, noted for composing from any thread.

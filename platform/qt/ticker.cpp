@@ -1,5 +1,8 @@
 #include "platform/qt/ticker.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace deskhunt::qt {
 
 Ticker::Ticker(std::chrono::nanoseconds period, Run run, MayLeave mayLeave)
@@ -15,10 +18,7 @@ void Ticker::Arm() { timer_.start(clock_.MillisecondsUntilNext(TickClock::Clock:
 void Ticker::Fired() {
     if (stop_) return;
     const int due = clock_.TakeDue(TickClock::Clock::now());
-    if (due > 0 && !run_(due, false)) {
-        stop_ = true;
-        return;
-    }
+    if (due > 0) run_(due, false);
     // Re-armed only now, so a tick never starts while one is running.
     if (stop_) return;
     if (mayLeave_ && mayLeave_())
@@ -34,10 +34,7 @@ void Ticker::Loop() {
             if (wake_.wait_until(wait, clock_.NextDue(), [this] { return stop_.load(); })) return;
         }
         const int due = clock_.TakeDue(TickClock::Clock::now());
-        if (due > 0 && !run_(due, true)) {
-            stop_ = true;
-            return;
-        }
+        if (due > 0) run_(due, true);
     }
 }
 
@@ -51,8 +48,15 @@ void Ticker::Stop() {
 }
 
 void Ticker::StopAndWait() {
+    // A programming error, caught where it is made: the join would never
+    // return, and skipping it would leave a joinable thread to the
+    // destructor, which ends the process with no word of why.
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+        std::fputs("deskhunt: Ticker::StopAndWait called on the tick thread\n", stderr);
+        std::abort();
+    }
     Stop();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 bool Ticker::Running() const {

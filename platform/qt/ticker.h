@@ -32,9 +32,9 @@ namespace deskhunt::qt {
 
 class Ticker {
 public:
-    // Runs `due` ticks; false once there is no game to tick any more, and
-    // the ticker stops.
-    using Run = std::function<bool(int due, bool onTickThread)>;
+    // Runs `due` ticks. Whether there is a game to tick yet is the
+    // callback's affair: the ticks stop only when Stop is called.
+    using Run = std::function<void(int due, bool onTickThread)>;
     // Asked on the GUI thread after each tick there: may the ticks move to
     // their own thread now?
     using MayLeave = std::function<bool()>;
@@ -50,7 +50,8 @@ public:
     // GUI thread only.
     void Stop();
     // Stop, and no tick is running when this returns. GUI thread, not
-    // under the playfield's lock.
+    // under the playfield's lock; called on the tick thread it would wait
+    // for itself, and it ends the process with a line saying so.
     void StopAndWait();
     // GUI thread only.
     bool Running() const;
