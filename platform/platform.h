@@ -48,7 +48,8 @@ public:
     virtual void SetFormSize(float widthTwips, float heightTwips) = 0;
     // Copies the whole screen onto Form1's persistent drawing surface at
     // (0, 0). Called while Form1 is still hidden. A failed copy leaves the
-    // surface as it was; nothing is reported.
+    // surface its background colour; the game is told nothing (a front end
+    // may say why on stderr).
     virtual void CopyDesktop() = 0;
     // Shows Form1, modeless and without owner.
     virtual void Show() = 0;

@@ -135,7 +135,10 @@ void PlayfieldWindow::SetFormSize(double widthTwips, double heightTwips) {
 
 void PlayfieldWindow::CopyDesktop() {
     const std::lock_guard lock(playLock_);
-    CopyDesktopInto(surface_);
+    // A failed copy has said why. What part of the screen it brought goes:
+    // the playfield shows its background colour, never a desktop with a
+    // stripe missing.
+    if (!CopyDesktopInto(surface_)) surface_.fill(palette().color(QPalette::Button));
 }
 
 void PlayfieldWindow::ShowPlayfield() {

@@ -85,7 +85,8 @@ public:
 
     void SetFormSize(double widthTwips, double heightTwips);
     // Copies the screen into the persistent surface, pixel for pixel at the
-    // device resolution. A failed copy leaves the surface as it was.
+    // device resolution. A failed copy says why on stderr and leaves the
+    // surface its background colour.
     void CopyDesktop();
     // Centred on the primary screen at its size now, which after start-up
     // is the screen's: so it covers the screen exactly.
