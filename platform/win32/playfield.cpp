@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -35,12 +36,6 @@ int ShiftState(WPARAM keys) {
 }
 
 COLORREF ToColorRef(form1::Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
-
-const form1::Control& Design(std::string_view name) {
-    for (const form1::Control& control : form1::kControls)
-        if (control.name == name) return control;
-    return form1::kControls.front();
-}
 
 CursorHandle LoadSight(HINSTANCE module, int id) {
     return CursorHandle(static_cast<HCURSOR>(
@@ -116,7 +111,7 @@ Playfield::Playfield(HINSTANCE module) : module_(module) {
         SetWindowPos(window_, nullptr, 0, 0, width, height,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    const form1::Control& command1 = Design("Command1");
+    const form1::Control& command1 = form1::kCommand1;
     const std::wstring buttonCaption = Utf8ToWide(command1.caption);
     button_ = CreateWindowExW(
         0, L"BUTTON", buttonCaption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
@@ -139,24 +134,42 @@ Playfield::~Playfield() {
     UnregisterClassW(kWindowClass, module_);
 }
 
-int Playfield::Run() {
+int Playfield::Run(TickWait wait) {
     // One waitable timer, re-armed for each next due tick, wakes the loop
-    // for Timer1; messages wake it as well.
-    HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-    TickClock clock(TickClock::Clock::now(), TimerPeriod(Design("Timer1").intervalMs));
+    // for Timer1; messages wake it as well. Where the system gives none,
+    // the loop's wait for messages times out when the next tick is due:
+    // coarser (the system clock's period), never a spin.
+    HANDLE timer = wait == TickWait::WaitableTimer ? CreateWaitableTimerW(nullptr, FALSE, nullptr) : nullptr;
+    TickClock clock(TickClock::Clock::now(), TimerPeriod(form1::kTimer1.intervalMs));
+    const auto fallBack = [&timer](const char* what) {
+        std::fprintf(stderr, "deskhunt: Timer1 waits in the message loop instead: %s failed (error %lu)\n",
+                     what, GetLastError());
+        if (timer != nullptr) CloseHandle(timer);
+        timer = nullptr;
+    };
+    if (wait == TickWait::WaitableTimer && timer == nullptr) fallBack("CreateWaitableTimerW");
     const auto arm = [&] {
+        if (timer == nullptr) return;
         LARGE_INTEGER due{};
         // Relative times are negative, in units of 100 ns.
         due.QuadPart = -std::max<std::int64_t>(1, clock.UntilNext(TickClock::Clock::now()).count() / 100);
-        SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
+        if (!SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) fallBack("SetWaitableTimer");
     };
     arm();
 
     int exitCode = 0;
     for (bool running = true; running;) {
         const DWORD woken =
-            MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_OBJECT_0) {
+            timer != nullptr
+                ? MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE)
+                : MsgWaitForMultipleObjectsEx(0, nullptr,
+                                              static_cast<DWORD>(clock.MillisecondsUntilNext(TickClock::Clock::now())),
+                                              QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_FAILED && timer != nullptr) {
+            fallBack("MsgWaitForMultipleObjectsEx on the timer");
+            continue;
+        }
+        if (woken == (timer != nullptr ? WAIT_OBJECT_0 : WAIT_TIMEOUT)) {
             Tick(clock.TakeDue(TickClock::Clock::now()));
             arm();
         }
@@ -174,7 +187,7 @@ int Playfield::Run() {
             }
         }
     }
-    CloseHandle(timer);
+    if (timer != nullptr) CloseHandle(timer);
     return exitCode;
 }
 

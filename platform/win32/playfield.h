@@ -35,8 +35,12 @@ public:
     // Where the window's events go. Set before the first message is pumped.
     void Connect(Form1Events& events) { events_ = &events; }
 
+    // How the message loop waits for Timer1's next tick: a waitable timer,
+    // or (where the system gives none, and for the tests) the timeout of
+    // its wait for messages.
+    enum class TickWait { WaitableTimer, MessageTimeout };
     // Pumps messages and raises Timer1 until End(); returns the exit code.
-    int Run();
+    int Run(TickWait wait = TickWait::WaitableTimer);
 
     HWND Window() const { return window_; }
     HWND Button() const { return button_; }
