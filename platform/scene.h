@@ -84,8 +84,8 @@ public:
     // Everything to repaint for what changed since the last call: for each
     // changed control what showed of it and what shows now (Visible).
     // Rectangles that overlap are merged into their bounding rectangle, so
-    // that no pixel is composed twice. Fills `dirty` afresh; its storage is
-    // reused from call to call.
+    // that no pixel is composed twice. The first adds them to `dirty`,
+    // merged with what it holds already (changes not yet shown).
     void TakeDirtyRects(std::vector<PixelRect>& dirty);
     std::vector<PixelRect> TakeDirtyRects();
 

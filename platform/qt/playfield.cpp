@@ -152,7 +152,7 @@ void PlayfieldWindow::ShowPlayfield() {
     if (!isVisible()) KeepOutOfTaskbar(*this);
     if (!layer_) {
         layer_ = X11Layer::Create(*this, surface_.size(),
-                                  [this](const QRegion& device) { RepaintLayer(device); });
+                                  [this](const QRegion& device) { ShowChanges(device, false); });
     }
     if (!isVisible()) ShowBeforeFirstPaint(*this, surface_);
     // Full screen, not merely screen-sized: window managers keep a plain
@@ -178,52 +178,100 @@ void PlayfieldWindow::Unload() {
 }
 
 void PlayfieldWindow::RunTicks(int due, bool onTickThread) {
-    const std::lock_guard lock(playLock_);
-    // Not connected yet, or no longer: the clock goes on all the same.
-    if (!events_) return;
-    for (int n = 0; n < due && events_; ++n) {
-        ++ticks_;
-        events_->Timer1_Timer();
-    }
-    if (!onTickThread) {
-        FlushChanges();
-    } else if (layer_) {
-        scene_.TakeDirtyRects(dirty_);
-        compositor_.Send(scene_, dirty_, *layer_);
-        // Sprites may have moved under a still pointer; the cursor is the
-        // GUI thread's to change.
-        if (pointer_ && !pointerAsked_ && scene_.PointerAt(pointer_->x(), pointer_->y()) != shownPointer_) {
-            pointerAsked_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    const std::lock_guard again(playLock_);
-                    pointerAsked_ = false;
-                    if (pointer_) ShowPointerAt(*pointer_);
-                },
-                Qt::QueuedConnection);
+    {
+        const std::lock_guard lock(playLock_);
+        // Not connected yet, or no longer: the clock goes on all the same.
+        for (int n = 0; n < due && events_; ++n) {
+            ++ticks_;
+            events_->Timer1_Timer();
         }
     }
+    ShowChanges(QRegion(), onTickThread);
+    if (due == 0) return;
+    const std::lock_guard lock(playLock_);
     if (tickObserver_)
         for (int n = 0; n < due; ++n) tickObserver_();
+}
+
+void PlayfieldWindow::ShowChanges(const QRegion& exposed, bool onTickThread) {
+    std::unique_lock lock(playLock_);
+    if (!onTickThread) NoteWindow();
+    HandOver(exposed);
+    FollowPointer(onTickThread);
+    // Whoever shows frames now shows this one next.
+    if (composing_) return;
+    // Once the ticks have a thread of their own, it alone composes and
+    // sends: whatever the X server keeps it waiting for, no event waits.
+    if (!onTickThread && timer1_ && timer1_->OnOwnThread() && timer1_->Running()) {
+        timer1_->Nudge();
+        return;
+    }
+    composing_ = true;
+    while (!pending_.Empty()) {
+        TakePending(shown_);
+        lock.unlock();
+        Present(shown_);
+        lock.lock();
+    }
+    // The surface is not held between frames, so that nothing copies it
+    // when it is drawn into.
+    shown_.surface = QImage();
+    composing_ = false;
+}
+
+void PlayfieldWindow::HandOver(const QRegion& exposed) {
+    TakeChanges(scene_, pending_);
+    pending_.exposed += exposed;
+    pending_.window = look_;
+    pending_.label = labelLook_;
+}
+
+void PlayfieldWindow::TakePending(Frame& into) {
+    std::swap(into, pending_);
+    into.surface = surface_;
+    pending_.dirty.clear();
+    pending_.exposed = QRegion();
+}
+
+void PlayfieldWindow::Present(const Frame& frame) {
+    if (layer_) {
+        compositor_.Send(frame, *layer_);
+        return;
+    }
+    // Qt paints the window, at once: paintEvent shows the scene as it is.
+    // Without a layer the ticks stay on the GUI thread, so this is there.
+    QRegion region = ToRegion(frame.dirty);
+    const qreal ratio = frame.window.ratio;
+    for (const QRect& d : frame.exposed)
+        region += QRect(QPoint(static_cast<int>(std::floor(d.x() / ratio)), static_cast<int>(std::floor(d.y() / ratio))),
+                        QPoint(static_cast<int>(std::ceil((d.right() + 1) / ratio)) - 1,
+                               static_cast<int>(std::ceil((d.bottom() + 1) / ratio)) - 1));
+    region = region.intersected(rect());
+    if (!region.isEmpty() && isVisible()) repaint(region);
+}
+
+void PlayfieldWindow::FollowPointer(bool onTickThread) {
+    if (!pointer_) return;
+    if (!onTickThread) {
+        ShowPointerAt(*pointer_);
+        return;
+    }
+    // The cursor is the GUI thread's to change.
+    if (pointerAsked_ || scene_.PointerAt(pointer_->x(), pointer_->y()) == shownPointer_) return;
+    pointerAsked_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const std::lock_guard again(playLock_);
+            pointerAsked_ = false;
+            if (pointer_) ShowPointerAt(*pointer_);
+        },
+        Qt::QueuedConnection);
 }
 
 void PlayfieldWindow::Command1Clicked() {
     const std::lock_guard lock(playLock_);
     if (events_) events_->Command1_Click();
-}
-
-void PlayfieldWindow::FlushChanges() {
-    const std::lock_guard lock(playLock_);
-    if (layer_) {
-        RepaintLayer(QRegion());
-    } else {
-        scene_.TakeDirtyRects(dirty_);
-        const QRegion dirty = ToRegion(dirty_).intersected(rect());
-        if (!dirty.isEmpty() && isVisible()) repaint(dirty);
-    }
-    // Sprites may have moved under a still pointer.
-    if (pointer_) ShowPointerAt(*pointer_);
 }
 
 const QCursor& PlayfieldWindow::CursorFor(form1::Pointer pointer) const {
@@ -245,12 +293,13 @@ void PlayfieldWindow::ShowPointerAt(QPoint point) {
 }
 
 void PlayfieldWindow::mouseMoveEvent(QMouseEvent* event) {
-    const std::lock_guard lock(playLock_);
     const QPoint point = event->position().toPoint();
-    pointer_ = point;
-    ShowPointerAt(point);
-    const Element* hit = scene_.HitTest(point.x(), point.y());
-    if (hit && hit->IsIconSprite() && events_) {
+    {
+        const std::lock_guard lock(playLock_);
+        pointer_ = point;
+        ShowPointerAt(point);
+        const Element* hit = scene_.HitTest(point.x(), point.y());
+        if (!hit || !hit->IsIconSprite() || !events_) return;
         int button = 0;
         if (event->buttons() & Qt::LeftButton) button |= 1;
         if (event->buttons() & Qt::RightButton) button |= 2;
@@ -262,8 +311,8 @@ void PlayfieldWindow::mouseMoveEvent(QMouseEvent* event) {
         events_->Image1_MouseMove(static_cast<std::int16_t>(hit->design->index), button, shift,
                                   static_cast<float>(form1::PixelsToTwips(point.x() - hit->rect.left)),
                                   static_cast<float>(form1::PixelsToTwips(point.y() - hit->rect.top)));
-        FlushChanges();
     }
+    FlushChanges();
 }
 
 void PlayfieldWindow::mousePressEvent(QMouseEvent* event) {
@@ -273,16 +322,17 @@ void PlayfieldWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void PlayfieldWindow::mouseReleaseEvent(QMouseEvent* event) {
-    const std::lock_guard lock(playLock_);
-    // The playfield's own Click: pressed and released on the bare surface.
-    const QPoint point = event->position().toPoint();
-    const bool click = pressedOnSurface_ && event->button() == Qt::LeftButton &&
-                       scene_.HitTest(point.x(), point.y()) == nullptr;
-    pressedOnSurface_ = false;
-    if (click && events_) {
+    {
+        const std::lock_guard lock(playLock_);
+        // The playfield's own Click: pressed and released on the bare surface.
+        const QPoint point = event->position().toPoint();
+        const bool click = pressedOnSurface_ && event->button() == Qt::LeftButton &&
+                           scene_.HitTest(point.x(), point.y()) == nullptr;
+        pressedOnSurface_ = false;
+        if (!click || !events_) return;
         events_->Form_Click();
-        FlushChanges();
     }
+    FlushChanges();
 }
 
 void PlayfieldWindow::leaveEvent(QEvent*) {
@@ -292,62 +342,61 @@ void PlayfieldWindow::leaveEvent(QEvent*) {
 
 void PlayfieldWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+    if (event->type() != QEvent::PaletteChange && event->type() != QEvent::FontChange) return;
+    QRegion labels;
+    {
         const std::lock_guard lock(playLock_);
         NoteLabelLook();
-        FlushChanges();
+        for (const Element& e : scene_.FrontToBack())
+            if (!e.IsImage()) labels += DeviceRect(ToQRect(e.rect), look_.ratio);
     }
+    // Both labels are drawn anew with the new look.
+    ShowChanges(labels, false);
 }
 
 void PlayfieldWindow::NoteLabelLook() {
-    compositor_.SetLabelLook({LabelFont(), palette().color(QPalette::Dark), palette().color(QPalette::Light)});
-    // Both labels are drawn anew with the new look.
-    for (const Element& e : scene_.FrontToBack())
-        if (!e.IsImage()) update(ToQRect(e.rect));
+    labelLook_ = {LabelFont(), palette().color(QPalette::Dark), palette().color(QPalette::Light)};
 }
 
 void PlayfieldWindow::NoteWindow() {
-    WindowLook look = compositor_.Window();
-    look.visible = isVisible();
-    look.area = rect();
-    look.ratio = devicePixelRatioF();
+    look_.visible = isVisible();
+    look_.area = rect();
+    look_.ratio = devicePixelRatioF();
     if (command1_) {
-        look.face = command1_->Face();
-        look.faceAt = command1_->geometry();
+        look_.face = command1_->Face();
+        look_.faceAt = command1_->geometry();
     }
-    compositor_.SetWindow(std::move(look));
 }
 
 void PlayfieldWindow::paintEvent(QPaintEvent* event) {
     // With the layer over it, nothing of this window shows.
     if (layer_) return;
-    const std::lock_guard lock(playLock_);
-    // An exposure paints the scene as it is now: what changed since the
-    // last flush must be painted too, where it was as well as where it is.
-    scene_.TakeDirtyRects(dirty_);
-    const QRegion pending = ToRegion(dirty_).intersected(rect());
-    if (!pending.isEmpty()) update(pending);
-    NoteWindow();
-    QPainter painter(this);
     const QRegion region = event->region();
+    {
+        const std::lock_guard lock(playLock_);
+        // A paint shows the scene as it is now: what changed since the last
+        // frame goes with it, where it was as well as where it is.
+        NoteWindow();
+        HandOver(QRegion());
+        TakePending(painted_);
+    }
+    const QRegion rest = ToRegion(painted_.dirty).intersected(rect()).subtracted(region);
+    if (!rest.isEmpty()) update(rest);
+    QPainter painter(this);
     painter.setClipRegion(region);
-    compositor_.Paint(painter, scene_, region, false);
+    compositor_.Paint(painter, painted_, region, false);
+    painted_.surface = QImage();
 }
 
 void PlayfieldWindow::ShowCommand1Face() {
-    const std::lock_guard lock(playLock_);
-    NoteWindow();
-    if (layer_) RepaintLayer(QRegion(DeviceRect(command1_->geometry(), devicePixelRatioF())));
-}
-
-void PlayfieldWindow::RepaintLayer(const QRegion& device) {
-    const std::lock_guard lock(playLock_);
-    NoteWindow();
-    // Whatever is composed shows the scene as it is now, so what changed
-    // since the last flush goes with it: the scene then knows again what
-    // the window shows, which a control's next change must clear.
-    scene_.TakeDirtyRects(dirty_);
-    compositor_.Send(scene_, dirty_, device, *layer_);
+    QRegion face;
+    {
+        const std::lock_guard lock(playLock_);
+        NoteWindow();
+        if (!layer_ || !command1_) return;
+        face = DeviceRect(command1_->geometry(), look_.ratio);
+    }
+    ShowChanges(face, false);
 }
 
 }  // namespace deskhunt::qt

@@ -94,8 +94,10 @@ public:
     // Timer1 stops, no event reaches the game any more, the window goes.
     void Unload();
 
-    // Repaints what the controls' changes uncovered or covered, at once.
-    void FlushChanges();
+    // Shows what the controls' changes uncovered or covered: at once, or,
+    // while the ticks run on their own thread, by that thread right away.
+    // Not under the playfield's lock.
+    void FlushChanges() { ShowChanges(QRegion(), false); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -108,29 +110,48 @@ protected:
 private:
     friend class deskhunt::testing::PlayfieldHooks;
 
-    // `due` ticks of Timer1, counted and run, and what they changed shown;
-    // on the ticker's thread or the GUI thread, under the lock. Nothing
-    // while no handlers are attached.
+    // `due` ticks of Timer1 (none: only what is waiting to be shown), run
+    // under the lock, then shown. Nothing of the game while no handlers
+    // are attached.
     void RunTicks(int due, bool onTickThread);
     void Command1Clicked();
+
+    // The one route of a frame, whoever asked for it (a tick on either
+    // thread, an event, an exposure of the layer): the hand-over under the
+    // lock, then the frame shown without it, by this thread or by the one
+    // showing frames already. `exposed` is in device pixels. Never called
+    // under the lock.
+    void ShowChanges(const QRegion& exposed, bool onTickThread);
+    // The hand-over, under the lock: the scene's changes and `exposed` go
+    // into the pending frame, which takes the scene and the window as they
+    // are now.
+    void HandOver(const QRegion& exposed);
+    // The pending frame, taken to be shown; under the lock.
+    void TakePending(Frame& into);
+    // The one place a frame goes to whichever pixel sink is active: the
+    // drawing layer of the program's own (X11Layer), or else Qt's paint of
+    // this window, through paintEvent. Without the lock.
+    void Present(const Frame& frame);
+
     void ShowPointerAt(QPoint point);
-    // The window as it is now, noted for composing from any thread.
+    // After a hand-over: sprites may have moved under a still pointer.
+    void FollowPointer(bool onTickThread);
+    // The window as it is now, noted for the frames; under the lock.
     void NoteWindow();
     void NoteLabelLook();
     // Command1's face, composed as the front-most control on the layer.
     void ShowCommand1Face();
-    // Composes `device` (device pixels) and what changed, on the layer; on
-    // the GUI thread, which first takes note of the window as it is now.
-    void RepaintLayer(const QRegion& device);
     const QCursor& CursorFor(form1::Pointer pointer) const;
 
-    // Held by a tick and by every event that may reach the game or the
-    // scene. Recursive, as an event handler may end in a flush or an unload.
+    // The hand-over's lock: held by a tick for the game and the scene, and
+    // by every event that may reach them, never while a frame is composed
+    // or sent. Recursive, as Qt may send an event (a leave, on hiding)
+    // while a handler holds it.
     mutable std::recursive_mutex playLock_;
 
     Scene scene_{};
     QImage surface_{};  // device pixels; its ratio is the screen's
-    Compositor compositor_{surface_};
+    Compositor compositor_{};
     QPointer<CommandButton> command1_{};
     std::atomic<int> ticks_{0};
     Form1Events* events_ = nullptr;
@@ -141,8 +162,16 @@ private:
     std::optional<QPoint> pointer_{};  // last known place of the pointer
     bool pointerAsked_ = false;  // the tick thread asked for the cursor to follow
     bool pressedOnSurface_ = false;
+    // What the frames show of the window, as the GUI thread last noted it.
+    WindowLook look_{};
+    LabelLook labelLook_{};
+    // Frames: the pending one gathers hand-overs; the one shown belongs to
+    // the thread that set `composing_`, until it clears it.
+    Frame pending_{};
+    Frame shown_{};
+    Frame painted_{};  // Qt's paint: what a paint event shows
+    bool composing_ = false;
     std::unique_ptr<X11Layer> layer_{};
-    std::vector<PixelRect> dirty_{};  // reused every flush
     // Last, so that it goes first: no tick runs while the rest goes.
     std::unique_ptr<Ticker> timer1_{};
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace deskhunt::qt {
 
@@ -29,13 +30,24 @@ void Ticker::Fired() {
 
 void Ticker::Loop() {
     for (;;) {
+        bool nudged = false;
         {
             std::unique_lock wait(wait_);
-            if (wake_.wait_until(wait, clock_.NextDue(), [this] { return stop_.load(); })) return;
+            wake_.wait_until(wait, clock_.NextDue(), [this] { return stop_.load() || nudged_; });
+            if (stop_) return;
+            nudged = std::exchange(nudged_, false);
         }
         const int due = clock_.TakeDue(TickClock::Clock::now());
-        if (due > 0) run_(due, true);
+        if (due > 0 || nudged) run_(due, true);
     }
+}
+
+void Ticker::Nudge() {
+    {
+        const std::lock_guard wait(wait_);
+        nudged_ = true;
+    }
+    wake_.notify_all();
 }
 
 void Ticker::Stop() {

@@ -53,6 +53,10 @@ public:
     // under the playfield's lock; called on the tick thread it would wait
     // for itself, and it ends the process with a line saying so.
     void StopAndWait();
+    // Once the ticks run on their own thread: it wakes at once and calls
+    // `run` with no tick due (unless one is), for a frame that waits to be
+    // shown. Any thread.
+    void Nudge();
     // GUI thread only.
     bool Running() const;
     bool OnOwnThread() const { return thread_.joinable(); }
@@ -70,6 +74,7 @@ private:
     std::mutex wait_;
     std::condition_variable wake_;
     std::atomic<bool> stop_{false};
+    bool nudged_ = false;  // under wait_
 };
 
 }  // namespace deskhunt::qt

@@ -35,9 +35,9 @@ public:
     bool DrawsDirectly() const { return w_.layer_ != nullptr; }
     const Scene& Controls() const { return w_.scene_; }
     qt::CommandButton& Command1() const { return *w_.command1_; }
-    const qt::Compositor& Compositor() const { return w_.compositor_; }
-    // The window as the GUI thread last noted it; what a tick may read.
-    const qt::WindowLook& Look() const { return w_.compositor_.Window(); }
+    // The window as the GUI thread last noted it for the frames; under the
+    // lock.
+    const qt::WindowLook& Look() const { return w_.look_; }
 
 private:
     qt::PlayfieldWindow& w_;
