@@ -6,40 +6,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/pixels.h"
+
 namespace deskhunt::qt {
 namespace {
 
-// Qt's own premultiplied source-over for one channel pair, so that the
-// direct path gives the very pixels QPainter gives.
-inline std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a) {
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u);
-    x &= 0xff00ff00u;
-    return x | t;
-}
-
-// Premultiplied ARGB32 over xRGB32, row by row.
+// Premultiplied pixels over xRGB32, row by row, rounded as QPainter rounds.
 void Blend(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h) {
-    for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t s = src[x];
-            const std::uint32_t a = s >> 24;
-            if (a == 0xff)
-                dst[x] = s;
-            else if (a != 0)
-                dst[x] = s + ByteMul(dst[x], 255 - a);
-        }
-    }
-}
-
-// A row of a picture whose pixels are each opaque or fully transparent,
-// over xRGB32: the opaque ones replace what lies below. Written without a
-// branch so that it vectorises.
-void Select(std::uint32_t* dst, const std::uint32_t* src, int w) {
-    for (int x = 0; x < w; ++x) dst[x] = (src[x] >> 24) != 0 ? src[x] : dst[x];
+    for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) BlendRow(dst, src, w);
 }
 
 void Copy(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h) {
@@ -71,7 +45,6 @@ PreparedPicture PreparePicture(const QImage& picture) {
     prepared.width = image.width();
     prepared.height = image.height();
     prepared.stride = static_cast<int>(image.bytesPerLine() / 4);
-    int top = image.height(), bottom = -1, left = image.width(), right = -1;
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
         PreparedPicture::Span span{image.width(), 0};
@@ -82,15 +55,9 @@ PreparedPicture PreparePicture(const QImage& picture) {
             span.right = x + 1;
             if (alpha != 0xff) prepared.partlyTransparent = true;
         }
-        if (span.right > 0) {
-            top = std::min(top, y);
-            bottom = y;
-            left = std::min(left, span.left);
-            right = std::max(right, span.right);
-        }
         prepared.rows.push_back(span);
     }
-    if (bottom >= 0) prepared.box = {left, top, right, bottom + 1};
+    prepared.box = OpaqueBox(prepared.Bits(), prepared.width, prepared.height, prepared.stride);
     return prepared;
 }
 
@@ -285,9 +252,9 @@ void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
             const int right = std::min(span.right, to);
             if (left >= right) continue;
             if (item.kind == Item::Kind::Select)
-                Select(dst + (left - from), src + (left - from), right - left);
+                SelectRow(dst + (left - from), src + (left - from), right - left);
             else
-                Blend(dst + (left - from), 0, src + (left - from), 0, right - left, 1);
+                BlendRow(dst + (left - from), src + (left - from), right - left);
         }
     }
 }

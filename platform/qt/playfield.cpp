@@ -15,6 +15,7 @@
 #include "platform/qt/cursor_file.h"
 #include "platform/qt/desktop_copy.h"
 #include "platform/qt/x11_window.h"
+#include "platform/playfield_rules.h"
 
 namespace deskhunt::qt {
 namespace {
@@ -147,7 +148,7 @@ void PlayfieldWindow::ShowPlayfield() {
     if (screen) {
         setScreen(screen);
         const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        move(CentredStart(area.x(), area.width(), width()), CentredStart(area.y(), area.height(), height()));
     }
     if (!isVisible()) KeepOutOfTaskbar(*this);
     if (!layer_) {
@@ -300,14 +301,10 @@ void PlayfieldWindow::mouseMoveEvent(QMouseEvent* event) {
         ShowPointerAt(point);
         const Element* hit = scene_.HitTest(point.x(), point.y());
         if (!hit || !hit->IsIconSprite() || !events_) return;
-        int button = 0;
-        if (event->buttons() & Qt::LeftButton) button |= 1;
-        if (event->buttons() & Qt::RightButton) button |= 2;
-        if (event->buttons() & Qt::MiddleButton) button |= 4;
-        int shift = 0;
-        if (event->modifiers() & Qt::ShiftModifier) shift |= 1;
-        if (event->modifiers() & Qt::ControlModifier) shift |= 2;
-        if (event->modifiers() & Qt::AltModifier) shift |= 4;
+        const Qt::MouseButtons b = event->buttons();
+        const Qt::KeyboardModifiers m = event->modifiers();
+        const int button = MouseButtonBits(b & Qt::LeftButton, b & Qt::RightButton, b & Qt::MiddleButton);
+        const int shift = ShiftBits(m & Qt::ShiftModifier, m & Qt::ControlModifier, m & Qt::AltModifier);
         events_->Image1_MouseMove(static_cast<std::int16_t>(hit->design->index), button, shift,
                                   static_cast<float>(form1::PixelsToTwips(point.x() - hit->rect.left)),
                                   static_cast<float>(form1::PixelsToTwips(point.y() - hit->rect.top)));
@@ -318,17 +315,15 @@ void PlayfieldWindow::mouseMoveEvent(QMouseEvent* event) {
 void PlayfieldWindow::mousePressEvent(QMouseEvent* event) {
     const std::lock_guard lock(playLock_);
     const QPoint point = event->position().toPoint();
-    pressedOnSurface_ = event->button() == Qt::LeftButton && scene_.HitTest(point.x(), point.y()) == nullptr;
+    click_.Press(event->button() == Qt::LeftButton, scene_.HitTest(point.x(), point.y()) == nullptr);
 }
 
 void PlayfieldWindow::mouseReleaseEvent(QMouseEvent* event) {
     {
         const std::lock_guard lock(playLock_);
-        // The playfield's own Click: pressed and released on the bare surface.
         const QPoint point = event->position().toPoint();
-        const bool click = pressedOnSurface_ && event->button() == Qt::LeftButton &&
-                           scene_.HitTest(point.x(), point.y()) == nullptr;
-        pressedOnSurface_ = false;
+        const bool click =
+            click_.Release(event->button() == Qt::LeftButton, scene_.HitTest(point.x(), point.y()) == nullptr);
         if (!click || !events_) return;
         events_->Form_Click();
     }

@@ -44,6 +44,7 @@
 #include "platform/qt/picture_store.h"
 #include "platform/qt/ticker.h"
 #include "platform/qt/x11_layer.h"
+#include "platform/playfield_rules.h"
 #include "platform/scene.h"
 
 namespace deskhunt::testing {
@@ -161,7 +162,7 @@ private:
     std::optional<form1::Pointer> shownPointer_{};
     std::optional<QPoint> pointer_{};  // last known place of the pointer
     bool pointerAsked_ = false;  // the tick thread asked for the cursor to follow
-    bool pressedOnSurface_ = false;
+    SurfaceClick click_{};
     // What the frames show of the window, as the GUI thread last noted it.
     WindowLook look_{};
     LabelLook labelLook_{};

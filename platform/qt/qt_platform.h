@@ -15,11 +15,10 @@
 #include <string>
 
 #include "forms/form1_events.h"
-#include "platform/platform.h"
 #include "platform/qt/glass_sound.h"
 #include "platform/qt/picture_store.h"
 #include "platform/qt/playfield.h"
-#include "platform/random_source.h"
+#include "platform/scene_platform.h"
 
 namespace deskhunt::qt {
 
@@ -33,7 +32,7 @@ void QuitEventLoop();
 // nothing, and Qt goes on as usual.
 std::optional<std::string> DisplayProblem();
 
-class QtPlatform : public Platform {
+class QtPlatform : public ScenePlatform {
 public:
     // Loads Form2 and Form1, hidden. `end` carries out End.
     explicit QtPlatform(std::function<void()> end = QuitEventLoop);
@@ -49,27 +48,21 @@ public:
     const PictureStore& Form2() const { return *form2_; }
     GlassSound& Sound() { return *sound_; }
 
-    void SetLeft(Sprite sprite, int index, float twips) override;
-    void SetTop(Sprite sprite, int index, float twips) override;
-    void SetPicture(Sprite sprite, int index, Picture picture) override;
-    float IconWidth() override;
-    float IconHeight() override;
-    void SetScoreCaption(const std::string& caption) override;
     void SetFormSize(float widthTwips, float heightTwips) override;
     void CopyDesktop() override;
     void Show() override;
     double ScreenWidthTwips() override;
     double ScreenHeightTwips() override;
-    void Randomize() override;
-    float Rnd() override;
     std::string CurrentDirectory() override;
     void PlaySound(const std::string& path) override;
     void UnloadForm1() override;
     void UnloadForm2() override;
     void End() override;
 
+protected:
+    Scene& Controls() override { return form1_->Controls(); }
+
 private:
-    RandomSource random_{};
     std::unique_ptr<PictureStore> form2_{};
     std::unique_ptr<PlayfieldWindow> form1_{};
     std::unique_ptr<GlassSound> sound_{};

@@ -12,6 +12,7 @@
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/sound.h"
 #include "platform/win32/text.h"
+#include "platform/playfield_rules.h"
 #include "platform/tick_clock.h"
 
 namespace deskhunt::win32 {
@@ -23,17 +24,11 @@ constexpr wchar_t kWindowClass[] = L"DeskhuntForm1";
 using form1::PixelsToTwips;
 using form1::TwipsToPixels;
 
-// VB-style MouseMove arguments: Button 1 left, 2 right, 4 middle;
-// Shift 1 shift, 2 control, 4 alt.
 int MouseButtons(WPARAM keys) {
-    return ((keys & MK_LBUTTON) ? 1 : 0) | ((keys & MK_RBUTTON) ? 2 : 0) |
-           ((keys & MK_MBUTTON) ? 4 : 0);
+    return MouseButtonBits(keys & MK_LBUTTON, keys & MK_RBUTTON, keys & MK_MBUTTON);
 }
 
-int ShiftState(WPARAM keys) {
-    return ((keys & MK_SHIFT) ? 1 : 0) | ((keys & MK_CONTROL) ? 2 : 0) |
-           ((GetKeyState(VK_MENU) < 0) ? 4 : 0);
-}
+int ShiftState(WPARAM keys) { return ShiftBits(keys & MK_SHIFT, keys & MK_CONTROL, GetKeyState(VK_MENU) < 0); }
 
 COLORREF ToColorRef(form1::Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
 
@@ -232,11 +227,11 @@ LRESULT Playfield::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         OnMouseMove(wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
     case WM_LBUTTONDOWN:
-        buttonDownOnSurface_ = scene_.HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) == nullptr;
+        click_.Press(true, scene_.HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) == nullptr);
         return 0;
     case WM_LBUTTONUP:
-        if (std::exchange(buttonDownOnSurface_, false) && events_ != nullptr &&
-            scene_.HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) == nullptr)
+        if (click_.Release(true, scene_.HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) == nullptr) &&
+            events_ != nullptr)
             events_->Form_Click();
         return 0;
     case WM_COMMAND:
@@ -384,28 +379,6 @@ const PixelImage& Playfield::SpritePicture(Sprite sprite, int index) {
     return PictureOf(scene_.SpriteElement(sprite, index));
 }
 
-void Playfield::SetLeft(Sprite sprite, int index, float twips) {
-    scene_.SetLeft(sprite, index, twips);
-}
-
-void Playfield::SetTop(Sprite sprite, int index, float twips) {
-    scene_.SetTop(sprite, index, twips);
-}
-
-void Playfield::SetPicture(Sprite sprite, int index, Picture picture) {
-    scene_.SetPicture(sprite, index, picture);
-}
-
-float Playfield::IconWidth() {
-    return static_cast<float>(scene_.SpriteElement(Sprite::Image1, 0).design->width);
-}
-
-float Playfield::IconHeight() {
-    return static_cast<float>(scene_.SpriteElement(Sprite::Image1, 0).design->height);
-}
-
-void Playfield::SetScoreCaption(const std::string& caption) { scene_.SetLabel1Caption(caption); }
-
 void Playfield::SetFormSize(float widthTwips, float heightTwips) {
     if (window_ == nullptr) return;
     const int width = Pixels(widthTwips);
@@ -431,8 +404,8 @@ void Playfield::Show() {
     // sized to the screen, it covers it from the top-left corner.
     RECT placed{};
     GetWindowRect(window_, &placed);
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - (placed.right - placed.left)) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - (placed.bottom - placed.top)) / 2;
+    const int left = CentredStart(0, GetSystemMetrics(SM_CXSCREEN), placed.right - placed.left);
+    const int top = CentredStart(0, GetSystemMetrics(SM_CYSCREEN), placed.bottom - placed.top);
     SetWindowPos(window_, HWND_TOP, left, top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     SetForegroundWindow(window_);
     SetFocus(button_);
@@ -448,10 +421,6 @@ double Playfield::ScreenWidthTwips() {
 double Playfield::ScreenHeightTwips() {
     return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN), dpi_);
 }
-
-void Playfield::Randomize() { random_.Randomize(); }
-
-float Playfield::Rnd() { return random_.Rnd(); }
 
 std::string Playfield::CurrentDirectory() {
     const DWORD length = GetCurrentDirectoryW(0, nullptr);

@@ -12,18 +12,18 @@
 #include <string>
 
 #include "forms/form1_events.h"
-#include "platform/platform.h"
-#include "platform/random_source.h"
+#include "platform/playfield_rules.h"
+#include "platform/scene.h"
+#include "platform/scene_platform.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/picture_store.h"
-#include "platform/scene.h"
 
 namespace deskhunt::win32 {
 
 // Command1's control identifier; also what a press sends as WM_COMMAND.
 constexpr int kCommand1Id = 1;
 
-class Playfield final : public Platform {
+class Playfield final : public ScenePlatform {
 public:
     // Loads Form1 (its window created hidden, at its design size) and then
     // Form2 (the pictures, from the resources of `module`).
@@ -51,25 +51,20 @@ public:
     // The picture object a sprite is drawn from.
     const PixelImage& SpritePicture(Sprite sprite, int index);
 
-    // Platform.
-    void SetLeft(Sprite sprite, int index, float twips) override;
-    void SetTop(Sprite sprite, int index, float twips) override;
-    void SetPicture(Sprite sprite, int index, Picture picture) override;
-    float IconWidth() override;
-    float IconHeight() override;
-    void SetScoreCaption(const std::string& caption) override;
+    // Platform, beyond what goes to the scene.
     void SetFormSize(float widthTwips, float heightTwips) override;
     void CopyDesktop() override;
     void Show() override;
     double ScreenWidthTwips() override;
     double ScreenHeightTwips() override;
-    void Randomize() override;
-    float Rnd() override;
     std::string CurrentDirectory() override;
     void PlaySound(const std::string& path) override;
     void UnloadForm1() override;
     void UnloadForm2() override;
     void End() override;
+
+protected:
+    Scene& Controls() override { return scene_; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -105,10 +100,9 @@ private:
     Canvas frame_{};             // where one repaint is composed
     Scene scene_{};
     std::unique_ptr<PictureStore> store_{};
-    RandomSource random_{};
     Form1Events* events_ = nullptr;
     bool ended_ = false;
-    bool buttonDownOnSurface_ = false;
+    SurfaceClick click_{};
 };
 
 }  // namespace deskhunt::win32
