@@ -3,11 +3,11 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "forms/form1.h"
+#include "platform/win32/desktop_copy.h"
 #include "platform/win32/fonts.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/sound.h"
@@ -29,8 +29,6 @@ int MouseButtons(WPARAM keys) {
 }
 
 int ShiftState(WPARAM keys) { return ShiftBits(keys & MK_SHIFT, keys & MK_CONTROL, GetKeyState(VK_MENU) < 0); }
-
-COLORREF ToColorRef(form1::Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
 
 CursorHandle LoadSight(HINSTANCE module, int id) {
     return CursorHandle(static_cast<HCURSOR>(
@@ -130,60 +128,13 @@ Playfield::~Playfield() {
 }
 
 int Playfield::Run(TickWait wait) {
-    // One waitable timer, re-armed for each next due tick, wakes the loop
-    // for Timer1; messages wake it as well. Where the system gives none,
-    // the loop's wait for messages times out when the next tick is due:
-    // coarser (the system clock's period), never a spin.
-    HANDLE timer = wait == TickWait::WaitableTimer ? CreateWaitableTimerW(nullptr, FALSE, nullptr) : nullptr;
-    TickClock clock(TickClock::Clock::now(), TimerPeriod(form1::kTimer1.intervalMs));
-    const auto fallBack = [&timer](const char* what) {
-        std::fprintf(stderr, "deskhunt: Timer1 waits in the message loop instead: %s failed (error %lu)\n",
-                     what, GetLastError());
-        if (timer != nullptr) CloseHandle(timer);
-        timer = nullptr;
-    };
-    if (wait == TickWait::WaitableTimer && timer == nullptr) fallBack("CreateWaitableTimerW");
-    const auto arm = [&] {
-        if (timer == nullptr) return;
-        LARGE_INTEGER due{};
-        // Relative times are negative, in units of 100 ns.
-        due.QuadPart = -std::max<std::int64_t>(1, clock.UntilNext(TickClock::Clock::now()).count() / 100);
-        if (!SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) fallBack("SetWaitableTimer");
-    };
-    arm();
-
-    int exitCode = 0;
-    for (bool running = true; running;) {
-        const DWORD woken =
-            timer != nullptr
-                ? MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE)
-                : MsgWaitForMultipleObjectsEx(0, nullptr,
-                                              static_cast<DWORD>(clock.MillisecondsUntilNext(TickClock::Clock::now())),
-                                              QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_FAILED && timer != nullptr) {
-            fallBack("MsgWaitForMultipleObjectsEx on the timer");
-            continue;
-        }
-        if (woken == (timer != nullptr ? WAIT_OBJECT_0 : WAIT_TIMEOUT)) {
-            Tick(clock.TakeDue(TickClock::Clock::now()));
-            arm();
-        }
-        MSG msg{};
-        while (running && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                exitCode = static_cast<int>(msg.wParam);
-                running = false;
-            } else if (PressesCommand1(msg)) {
-                SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCommand1Id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(button_));
-            } else {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-    }
-    if (timer != nullptr) CloseHandle(timer);
-    return exitCode;
+    return RunMessageLoop(
+        wait, TimerPeriod(form1::kTimer1.intervalMs), [this](int due) { Tick(due); },
+        [this](const MSG& msg) {
+            if (!PressesCommand1(msg)) return false;
+            SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCommand1Id, BN_CLICKED), reinterpret_cast<LPARAM>(button_));
+            return true;
+        });
 }
 
 bool Playfield::PressesCommand1(const MSG& msg) const {
@@ -306,9 +257,9 @@ void Playfield::OnPaint() {
     for (const RECT& r : rects) {
         const PixelRect area{r.left, r.top, r.right, r.bottom};
         if (area.Empty()) continue;
-        if (frame_.Valid() && surface_.Valid() && store_) {
-            ComposeArea(area);
-            BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, frame_.Dc(), r.left,
+        if (compositor_.Valid() && surface_.Valid() && store_) {
+            compositor_.Compose(surface_, scene_, *store_, labelFont_.get(), area);
+            BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, compositor_.Dc(), r.left,
                    r.top, SRCCOPY);
         } else {
             FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
@@ -318,56 +269,11 @@ void Playfield::OnPaint() {
     DeleteObject(region);
 }
 
-void Playfield::ComposeArea(const PixelRect& area) {
-    GdiFlush();
-    CopyArea(frame_.Pixels(), surface_.Pixels(), area);
-    const std::vector<Element>& elements = scene_.FrontToBack();
-    // Back to front: Image1(0) first, Label2 last.
-    for (auto element = elements.rbegin(); element != elements.rend(); ++element) {
-        const PixelRect& bounds = element->rect;
-        if (bounds.Intersect(area).Empty()) continue;
-        if (element->IsImage()) {
-            Compose(frame_.Pixels(), PictureOf(*element), bounds.left, bounds.top, area);
-        } else {
-            DrawLabel(*element, area);
-            GdiFlush();
-        }
-    }
-}
-
-void Playfield::DrawLabel(const Element& label, const PixelRect& clip) {
-    HDC dc = frame_.Dc();
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-    const PixelRect& bounds = label.rect;
-    RECT r{bounds.left, bounds.top, bounds.right, bounds.bottom};
-    HBRUSH background = CreateSolidBrush(ToColorRef(label.design->background));
-    FillRect(dc, &r, background);
-    DeleteObject(background);
-    if (label.design->singleBorder) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ToColorRef(label.design->foreground));
-    if (label.design->labelFont && labelFont_) SelectObject(dc, labelFont_.get());
-    const std::wstring text = Utf8ToWide(label.caption);
-    // One line, centred across and down, as the Qt build draws it.
-    UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
-    if (label.design->centred) format |= DT_CENTER;
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
-    RestoreDC(dc, saved);
-}
-
 void Playfield::ResizeSurface(int width, int height) {
-    Canvas next(width, height);
+    Canvas next = GrowSurface(surface_, width, height);
     if (!next.Valid()) return;
-    // The background colour fills what nothing has been drawn on yet; what
-    // was drawn before stays.
-    const RECT all{0, 0, width, height};
-    FillRect(next.Dc(), &all, GetSysColorBrush(COLOR_BTNFACE));
-    if (surface_.Valid())
-        BitBlt(next.Dc(), 0, 0, std::min(width, surface_.Width()),
-               std::min(height, surface_.Height()), surface_.Dc(), 0, 0, SRCCOPY);
     surface_ = std::move(next);
-    frame_ = Canvas(width, height);
+    compositor_.Resize(width, height);
 }
 
 const PixelImage& Playfield::PictureOf(const Element& element) const {
@@ -388,13 +294,7 @@ void Playfield::SetFormSize(float widthTwips, float heightTwips) {
 }
 
 void Playfield::CopyDesktop() {
-    if (!surface_.Valid()) return;
-    const int width = Pixels(ScreenWidthTwips());
-    const int height = Pixels(ScreenHeightTwips());
-    HWND desktop = GetDesktopWindow();
-    HDC source = GetDC(desktop);
-    BitBlt(surface_.Dc(), 0, 0, width, height, source, 0, 0, SRCCOPY);
-    ReleaseDC(desktop, source);
+    CopyDesktopInto(surface_, Pixels(ScreenWidthTwips()), Pixels(ScreenHeightTwips()));
     if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -454,7 +354,7 @@ void Playfield::UnloadForm1() {
     labelFont_.reset();
     buttonFont_.reset();
     surface_ = Canvas();
-    frame_ = Canvas();
+    compositor_.Resize(0, 0);
 }
 
 void Playfield::UnloadForm2() { store_.reset(); }

@@ -1,8 +1,13 @@
-// The Win32 front end: Form1 as one borderless top-level window whose
+// The Win32 front end's Form1: one borderless top-level window whose
 // windowless controls (labels, images) are drawn and hit-tested by hand from
-// Form1's design table, Command1 as a real push button, Timer1 as ticks in
-// the message loop, Form2 as the picture store; and the platform services
-// the game uses, through the Windows API.
+// Form1's design table, with Command1 as a real push button; its events;
+// and the operations the game performs on it and on the system. The rest
+// has a file of its own, one job each, as on the Qt side: message_loop
+// (Timer1's ticks), compositor (the pixels of a repaint), desktop_copy (the
+// surface and the copy into it), picture_store (Form2), and the scene and
+// the forwarding to it in platform/.
+//
+// Everything runs on the one thread of the message loop.
 #ifndef DESKHUNT_PLATFORM_WIN32_PLAYFIELD_H
 #define DESKHUNT_PLATFORM_WIN32_PLAYFIELD_H
 
@@ -15,7 +20,9 @@
 #include "platform/playfield_rules.h"
 #include "platform/scene.h"
 #include "platform/scene_platform.h"
+#include "platform/win32/compositor.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/message_loop.h"
 #include "platform/win32/picture_store.h"
 
 namespace deskhunt::win32 {
@@ -35,11 +42,9 @@ public:
     // Where the window's events go. Set before the first message is pumped.
     void Connect(Form1Events& events) { events_ = &events; }
 
-    // How the message loop waits for Timer1's next tick: a waitable timer,
-    // or (where the system gives none, and for the tests) the timeout of
-    // its wait for messages.
-    enum class TickWait { WaitableTimer, MessageTimeout };
-    // Pumps messages and raises Timer1 until End(); returns the exit code.
+    using TickWait = win32::TickWait;
+    // Pumps messages and raises Timer1 until End() (message_loop.h);
+    // returns the exit code.
     int Run(TickWait wait = TickWait::WaitableTimer);
 
     HWND Window() const { return window_; }
@@ -76,8 +81,6 @@ private:
     void OnMouseMove(WPARAM keys, int x, int y);
     bool OnSetCursor(HWND over, int hitCode);
     void OnPaint();
-    void ComposeArea(const PixelRect& area);
-    void DrawLabel(const Element& label, const PixelRect& clip);
     // Tells the window what changed since the last time, then repaints it
     // once: one paint per event, over exactly what changed.
     void Repaint();
@@ -97,7 +100,7 @@ private:
     HICON icon_ = nullptr;       // shared resource icon: never destroyed
     HICON smallIcon_ = nullptr;
     Canvas surface_{};           // the persistent drawing surface
-    Canvas frame_{};             // where one repaint is composed
+    Compositor compositor_{};    // where one repaint is composed
     Scene scene_{};
     std::unique_ptr<PictureStore> store_{};
     Form1Events* events_ = nullptr;
