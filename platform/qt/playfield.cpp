@@ -236,7 +236,7 @@ void PlayfieldWindow::TakePending(Frame& into) {
 
 void PlayfieldWindow::Present(const Frame& frame) {
     if (layer_) {
-        compositor_.Send(frame, *layer_);
+        layer_->Show(frame, compositor_);
         return;
     }
     // Qt paints the window, at once: paintEvent shows the scene as it is.

@@ -41,6 +41,7 @@
 #include "forms/form1_events.h"
 #include "platform/qt/command_button.h"
 #include "platform/qt/compositor.h"
+#include "platform/qt/drawing_layer.h"
 #include "platform/qt/picture_store.h"
 #include "platform/qt/ticker.h"
 #include "platform/qt/x11_layer.h"
@@ -130,8 +131,9 @@ private:
     // The pending frame, taken to be shown; under the lock.
     void TakePending(Frame& into);
     // The one place a frame goes to whichever pixel sink is active: the
-    // drawing layer of the program's own (X11Layer), or else Qt's paint of
-    // this window, through paintEvent. Without the lock.
+    // drawing layer of the program's own (drawing_layer.h; X11Layer on
+    // X11), or else Qt's paint of this window, through paintEvent. Without
+    // the lock.
     void Present(const Frame& frame);
 
     void ShowPointerAt(QPoint point);
@@ -172,7 +174,7 @@ private:
     Frame shown_{};
     Frame painted_{};  // Qt's paint: what a paint event shows
     bool composing_ = false;
-    std::unique_ptr<X11Layer> layer_{};
+    std::unique_ptr<DrawingLayer> layer_{};
     // Last, so that it goes first: no tick runs while the rest goes.
     std::unique_ptr<Ticker> timer1_{};
 };

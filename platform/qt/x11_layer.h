@@ -29,13 +29,14 @@
 #include <vector>
 
 #include "platform/qt/compositor.h"
+#include "platform/qt/drawing_layer.h"
 
 class QWidget;
 struct xcb_connection_t;
 
 namespace deskhunt::qt {
 
-class X11Layer : public QAbstractNativeEventFilter, public PixelSink {
+class X11Layer : public QAbstractNativeEventFilter, public PixelSink, public DrawingLayer {
 public:
     using Exposed = std::function<void(const QRegion& device)>;
 
@@ -49,7 +50,9 @@ public:
     X11Layer(const X11Layer&) = delete;
     X11Layer& operator=(const X11Layer&) = delete;
 
-    void SetSize(QSize size);
+    void SetSize(QSize size) override;
+    // The frame composed in strips, each sent as it is made.
+    void Show(const Frame& frame, Compositor& compositor) override { compositor.Send(frame, *this); }
 
     // The most pixels one Put may carry.
     int MaxPixels() const override { return maxPixels_; }
