@@ -6,8 +6,7 @@
 // The front end hands it the opaque box of each store picture, so that what
 // a sprite dirties is only the part of it that can differ from the surface.
 //
-// Not thread-safe: whoever changes it and whoever reads it take the same
-// lock (the Qt playfield's) or share one thread (the Win32 one's).
+// Not thread-safe: one thread at a time (platform/qt/ticker.h).
 #ifndef DESKHUNT_PLATFORM_SCENE_H
 #define DESKHUNT_PLATFORM_SCENE_H
 

@@ -23,7 +23,7 @@ public:
     }
     float IconWidth() override { return static_cast<float>(Icon0().design->width); }
     float IconHeight() override { return static_cast<float>(Icon0().design->height); }
-    void SetScoreCaption(const std::string& caption) override { Controls().SetLabel1Caption(caption); }
+    void SetLabel1Caption(const std::string& caption) override { Controls().SetLabel1Caption(caption); }
 
     void Randomize() override { random_.Randomize(); }
     float Rnd() override { return random_.Rnd(); }

@@ -7,9 +7,8 @@
 // paint event).
 //
 // It composes a Frame: plain data taken from the playfield at the hand-over
-// and read afterwards without the playfield's lock, by whichever thread
-// shows frames (playfield.h says which). The store pictures are handed in
-// once, before any frame.
+// and read afterwards without the playfield's lock. The store pictures are
+// handed in once, before any frame. Threads: ticker.h.
 #ifndef DESKHUNT_PLATFORM_QT_COMPOSITOR_H
 #define DESKHUNT_PLATFORM_QT_COMPOSITOR_H
 

@@ -5,22 +5,19 @@
 // shows is composed from them by the compositor, and Timer1's ticks come
 // from the ticker.
 //
-// The tick, from the clock to the pixels: Ticker (when a tick is due, on
-// which thread) -> RunTicks here (the game's Timer1_Timer under the lock)
+// A tick, from the clock to the pixels, in four files: Ticker (when a tick
+// is due, on which thread) -> RunTicks here (the game's Timer1_Timer under
+// the lock) -> ShowChanges here (the hand-over into a Frame, then Present)
 // -> Compositor (the pixels of what changed) -> X11Layer (to the server).
+// Every other request for a frame (an event, an exposure, a paint) takes
+// the same ShowChanges.
 //
 // On X11 the pixels go straight to a child window (X11Layer) that covers
 // the whole window, Command1 included, whose face is composed there as the
 // front-most control. Elsewhere (Wayland, offscreen) the window paints
 // itself through Qt from the same compositor.
 //
-// Threads: the window, its events and everything of Qt are the GUI
-// thread's. Once the layer shows, the ticks run on the ticker's thread; a
-// tick and an event never run at once, as both hold the playfield's lock,
-// and the events go to the game only under it. The tick thread touches the
-// game, the scene and the compositor, never the widget: what it needs of
-// the window is noted by the GUI thread (the compositor's window look), and
-// the cursor is changed by a queued call back to the GUI thread.
+// Threads: the rules are in ticker.h.
 #ifndef DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 #define DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 

@@ -2,10 +2,9 @@
 // playfield window, Form2 the picture store, and the services come from Qt
 // and the C++ library.
 //
-// Threads: the game calls these from its events on the GUI thread and from
-// GameTick, which may run on the tick thread; either way under the
-// playfield's lock. What GameTick calls (the sprites' places and pictures,
-// the score caption) changes only the scene.
+// Threads (ticker.h): the game calls these under the playfield's lock, from
+// its events and from GameTick, which may run on the tick thread; what
+// GameTick calls changes only the scene.
 #ifndef DESKHUNT_PLATFORM_QT_QT_PLATFORM_H
 #define DESKHUNT_PLATFORM_QT_QT_PLATFORM_H
 

@@ -11,10 +11,8 @@
 // cursor are the playfield's alone; it asks only for Expose, which comes
 // back as a callback.
 //
-// Threads: made, sized and told of exposures on the GUI thread; its strips
-// are composed and sent by whichever thread holds the playfield's lock (the
-// tick thread between ticks), over Qt's own xcb connection, which may be
-// used from any thread.
+// Threads (ticker.h): made, sized and told of exposures on the GUI
+// thread; it shows frames on the thread that shows them.
 #ifndef DESKHUNT_PLATFORM_QT_X11_LAYER_H
 #define DESKHUNT_PLATFORM_QT_X11_LAYER_H
 
