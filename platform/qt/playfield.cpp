@@ -230,6 +230,7 @@ void PlayfieldWindow::HandOver(const QRegion& exposed) {
 void PlayfieldWindow::TakePending(Frame& into) {
     std::swap(into, pending_);
     into.surface = surface_;
+    pending_.surface = QImage();
     pending_.dirty.clear();
     pending_.exposed = QRegion();
 }
