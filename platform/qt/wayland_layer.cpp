@@ -55,10 +55,10 @@ WaylandLayer::Buffer::~Buffer() {
     if (pixels) munmap(pixels, bytes);
 }
 
-std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, QString* why) {
+std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, std::string* why) {
     if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
     const auto fail = [why](const char* reason) {
-        *why = QString::fromLatin1(reason);
+        *why = reason;
         return nullptr;
     };
     // The buffers are in device pixels, which the scene's rectangles are
@@ -98,6 +98,7 @@ WaylandLayer::~WaylandLayer() {
 
 bool WaylandLayer::Follow(QWidget& window) {
     wl_surface* now = SurfaceOf(window);
+    const std::lock_guard lock(surfaceLock_);
     if (now != surface_) {
         surface_ = now;
         configured_ = false;
@@ -106,7 +107,14 @@ bool WaylandLayer::Follow(QWidget& window) {
     return surface_ != nullptr;
 }
 
+void WaylandLayer::Lose() {
+    const std::lock_guard lock(surfaceLock_);
+    surface_ = nullptr;
+    configured_ = false;
+}
+
 void WaylandLayer::QtPainted() {
+    const std::lock_guard lock(surfaceLock_);
     configured_ = true;
     wholeCommits_ = kWholeCommitsAfterQt;
 }
@@ -150,6 +158,7 @@ bool WaylandLayer::Resize(QSize size) {
         if (!b) return false;
     }
     size_ = size;
+    const std::lock_guard lock(surfaceLock_);
     wholeCommits_ = std::max(wholeCommits_, 1);
     return true;
 }
@@ -167,11 +176,18 @@ void WaylandLayer::Pump() {
     wl_display_dispatch_queue_pending(display_, queue_);
 }
 
-void WaylandLayer::Show(const Scene& scene, const std::vector<PixelRect>& dirty, Compositor& compositor) {
-    const WindowLook& window = compositor.Window();
-    if (!surface_ || !window.visible || window.area.isEmpty()) return;
-    unsent_.insert(unsent_.end(), dirty.begin(), dirty.end());
-    if (!configured_ || (unsent_.empty() && wholeCommits_ == 0)) return;
+void WaylandLayer::Show(const Frame& frame, Compositor& compositor) {
+    const WindowLook& window = frame.window;
+    if (!window.visible || window.area.isEmpty()) return;
+    unsent_.insert(unsent_.end(), frame.dirty.begin(), frame.dirty.end());
+    for (const QRect& r : frame.exposed) unsent_.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    bool whole = false;
+    {
+        const std::lock_guard lock(surfaceLock_);
+        if (!surface_ || !configured_) return;
+        whole = wholeCommits_ > 0;
+    }
+    if (unsent_.empty() && !whole) return;
     if (!Resize(window.area.size())) return;
     Pump();
     // The free buffer that lacks the least.
@@ -186,15 +202,22 @@ void WaylandLayer::Show(const Scene& scene, const std::vector<PixelRect>& dirty,
 
     // Up to the last frame sent by a copy from its buffer, then what
     // changed since composed over it.
-    const PixelRect whole{0, 0, size_.width(), size_.height()};
-    target_ = free;
+    const PixelRect all{0, 0, size_.width(), size_.height()};
+    composed_.controls = frame.controls;
+    composed_.window = frame.window;
+    composed_.label = frame.label;
+    composed_.surface = frame.surface;
+    composed_.exposed = QRegion();
     if (free->wholeStale || !newest_) {
-        compositor.Send(scene, {whole}, *this);
+        composed_.dirty.assign(1, all);
     } else {
-        for (const PixelRect& r : free->stale) CopyRect(*newest_, *free, r.Intersect(whole));
-        compositor.Send(scene, unsent_, *this);
+        for (const PixelRect& r : free->stale) CopyRect(*newest_, *free, r.Intersect(all));
+        composed_.dirty = unsent_;
     }
+    target_ = free;
+    compositor.Send(composed_, *this);
     target_ = nullptr;
+    composed_.surface = QImage();
     free->stale.clear();
     free->wholeStale = false;
     for (const std::unique_ptr<Buffer>& b : buffers_) {
@@ -204,9 +227,11 @@ void WaylandLayer::Show(const Scene& scene, const std::vector<PixelRect>& dirty,
     }
     newest_ = free;
 
+    const std::lock_guard lock(surfaceLock_);
+    if (!surface_) return;
     wl_surface_attach(surface_, free->buffer, 0, 0);
     if (wholeCommits_ > 0 || unsent_.size() > kMaxDamageRects) {
-        wl_surface_damage_buffer(surface_, 0, 0, whole.right, whole.bottom);
+        wl_surface_damage_buffer(surface_, 0, 0, all.right, all.bottom);
     } else {
         for (const PixelRect& r : unsent_) wl_surface_damage_buffer(surface_, r.left, r.top, r.Width(), r.Height());
     }

@@ -20,28 +20,31 @@
 // next one, which is sent as changed all over. Until Qt has painted once,
 // the surface is not configured, and the layer sends nothing.
 //
-// Threads: made, told of a new surface and of Qt's paints on the GUI
-// thread; Show runs on whichever thread holds the playfield's lock (the
-// tick thread between ticks), like everything else here. Its requests go
-// to Qt's display connection, whose requests any thread may send; its
-// events (buffer releases) come on an event queue of its own, which only
-// Show reads, and never waits for. Qt destroys the surface when the window
-// hides: the playfield hides it only under its lock, and the layer sends
-// nothing while the window look says it is hidden.
+// Threads (the rules: ticker.h): made, told of a new surface, of its loss
+// and of Qt's paints on the GUI thread; Show runs on the thread that shows
+// frames, without the playfield's lock. What both sides touch (the surface
+// and what Qt did to it) is under a lock of the layer's own, held for the
+// note and for the few requests that use the surface, never while
+// composing. The requests go to Qt's display connection, whose requests
+// any thread may send; the events (buffer releases) come on an event queue
+// of the layer's own, which only Show reads, and never waits for. Qt
+// destroys the surface as the window hides: the playfield tells the layer
+// first (Lose), and nothing is sent to it after.
 #ifndef DESKHUNT_PLATFORM_QT_WAYLAND_LAYER_H
 #define DESKHUNT_PLATFORM_QT_WAYLAND_LAYER_H
 
 #include <QSize>
-#include <QString>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/pixel_rect.h"
 #include "platform/qt/compositor.h"
-#include "platform/scene.h"
+#include "platform/qt/drawing_layer.h"
 
 class QWidget;
 struct wl_buffer;
@@ -52,12 +55,12 @@ struct wl_surface;
 
 namespace deskhunt::qt {
 
-class WaylandLayer : private PixelSink {
+class WaylandLayer : public DrawingLayer, private PixelSink {
 public:
     // The layer for `window`, shown; nullptr where the platform is not Qt's
     // Wayland one. Where it is but something the layer needs is missing,
     // nullptr too, and `why` says what.
-    static std::unique_ptr<WaylandLayer> Create(QWidget& window, QString* why);
+    static std::unique_ptr<WaylandLayer> Create(QWidget& window, std::string* why);
     ~WaylandLayer() override;
     WaylandLayer(const WaylandLayer&) = delete;
     WaylandLayer& operator=(const WaylandLayer&) = delete;
@@ -65,15 +68,19 @@ public:
     // GUI thread, when the window has been shown again: Qt may have made
     // its surface anew. False when the window has none.
     bool Follow(QWidget& window);
+    // GUI thread, before Qt destroys the window's surface (as it hides).
+    void Lose();
     // GUI thread, as Qt paints the window: Qt's buffer will show until the
     // next Show, which sends everything as changed.
     void QtPainted();
 
-    // What changed since the last call (`dirty`, device pixels = logical
-    // ones), composed into a free buffer with whatever else that buffer
-    // lacks, and shown. Where no buffer is free yet, the changes wait for
-    // a later call. Nothing while the window is hidden.
-    void Show(const Scene& scene, const std::vector<PixelRect>& dirty, Compositor& compositor);
+    // The buffers follow each frame's window size.
+    void SetSize(QSize) override {}
+    // What the frame changed and exposed (device pixels = logical ones),
+    // composed into a free buffer with whatever else that buffer lacks,
+    // and shown. Where no buffer is free yet, the changes wait for a later
+    // frame. Nothing while the window is hidden.
+    void Show(const Frame& frame, Compositor& compositor) override;
 
 private:
     // A buffer the size of the window, shared with the compositor.
@@ -102,8 +109,14 @@ private:
     wl_display* display_ = nullptr;
     wl_event_queue* queue_ = nullptr;
     wl_shm* shm_ = nullptr;
-    wl_surface* surface_ = nullptr;  // Qt's, not ours
-    bool configured_ = false;        // Qt has painted on this surface
+    // Under surfaceLock_: Qt's surface (not ours), whether Qt has painted
+    // on it yet, and the commits to come that damage the whole window (Qt's
+    // buffer may have shown since the last one: Qt sends it after its
+    // paint, which may come before or after a frame's commit).
+    std::mutex surfaceLock_;
+    wl_surface* surface_ = nullptr;
+    bool configured_ = false;
+    int wholeCommits_ = 1;
     // Two: a compositor that shows one releases the other once it shows
     // the next, so where none is free, the frame before would not have
     // shown anyway; and each more is the window's size in memory.
@@ -112,10 +125,7 @@ private:
     const Buffer* newest_ = nullptr;  // the one sent last
     // What changed since the last commit: its damage.
     std::vector<PixelRect> unsent_{};
-    // The next commits that damage the whole window: Qt's buffer may have
-    // shown since the last one (Qt sends it after its paint, which may come
-    // before or after a tick's commit).
-    int wholeCommits_ = 1;
+    Frame composed_{};  // what is composed into a buffer
     // Composing: the buffer being brought up to date, and the strip.
     Buffer* target_ = nullptr;
     std::vector<std::uint32_t> strip_{};

@@ -32,7 +32,7 @@ namespace {
 
 // The whole game as main() puts it together, with an End that only takes
 // note, and the moves a test makes in it.
-struct Game : deskhunt::testing::QtGame {
+struct GameUnderTest : deskhunt::testing::QtGame {
     QtPlatform& platform = Platform();
     Module1& module = Module();
     Form1Events& events = Events();
@@ -218,7 +218,7 @@ private slots:
     // Before the copy the surface has the button-face colour; after it, the
     // desktop, device pixel for device pixel.
     void surfaceHoldsTheButtonFaceThenTheDesktop() {
-        Game game;
+        GameUnderTest game;
         game.platform.SetFormSize(static_cast<float>(game.platform.ScreenWidthTwips()),
                                   static_cast<float>(game.platform.ScreenHeightTwips()));
         const QImage& before = game.Hooks().Surface();
@@ -231,7 +231,7 @@ private slots:
     // Wherever no control lies, the playfield shows the desktop as it was,
     // also where the sprites stood at first (no trail).
     void playfieldShowsTheDesktopWhereNoControlLies() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         // Every sprite far from its design place.
         QTRY_VERIFY_WITH_TIMEOUT(game.Hooks().TicksDelivered() >= 38, 5000);
@@ -284,7 +284,7 @@ private slots:
     // only where the face leaves it room and leaves nothing behind when it
     // goes, and the face follows the button's state.
     void buttonFaceOverSpritesAndItsState() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         game.HoldClock();
         for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
@@ -319,7 +319,7 @@ private slots:
 
     // No frame, no title, no task-bar button, the screen covered exactly.
     void windowCoversTheScreenExactly() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         PlayfieldWindow& window = game.Form1();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -339,7 +339,7 @@ private slots:
     // button face, unlike the desktop, and no event is handled, so nothing
     // is painted.
     void surfaceShowsFromTheMap() {
-        Game game;
+        GameUnderTest game;
         PlayfieldWindow& window = game.Form1();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         window.SetFormSize(form1::PixelsToTwips(screen.width()),
@@ -377,7 +377,7 @@ private slots:
     void keysEndTheGame() {
         QFETCH(QString, key);
         QFETCH(QPoint, pointer);
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         QTRY_COMPARE(QApplication::focusWidget(), &game.Command1());
         MoveAndSee(pointer);
@@ -389,7 +389,7 @@ private slots:
     }
 
     void keysThatDoNotEndTheGame() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         QTRY_COMPARE(QApplication::focusWidget(), &game.Command1());
         EventCounter releases{QEvent::KeyRelease};
@@ -410,7 +410,7 @@ private slots:
     }
     void clicksDoNothing() {
         QFETCH(QPoint, point);
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         game.HoldClock();
         for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
@@ -458,7 +458,7 @@ private slots:
         QFETCH(QPoint, point);
         QFETCH(int, killed);
         QFETCH(Shape, shape);
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         game.HoldClock();
         for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
@@ -495,7 +495,7 @@ private slots:
     // does not move brings the small sight, and the large one back once it
     // has passed: the cursor follows what the ticks move.
     void cursorFollowsWhatFallsUnderAStillPointer() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         const QPoint pointer(1000, 650);
         x_.MovePointer(ToDevice(pointer));
@@ -517,7 +517,7 @@ private slots:
     // The caption shows the score the ticks leave: drained by one a tick,
     // fifteen more for a kill.
     void scoreCaptionAfterTicksAndKills() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         game.HoldClock();
         for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
@@ -541,7 +541,7 @@ private slots:
     // 64 ticks a second as a long-run average; generous enough for a
     // loaded machine, tight enough to tell 64 from 60 or 100.
     void ticksArriveAtSixtyFourPerSecond() {
-        Game game;
+        GameUnderTest game;
         game.module.Main();
         QCOMPARE(game.Hooks().TicksDelivered(), 0);  // none before Main returned
         QCOMPARE(game.Caption(), QStringLiteral("< 30000 >"));

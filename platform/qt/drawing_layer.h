@@ -1,0 +1,27 @@
+// A drawing layer of the program's own: where the playfield's frames go
+// straight to the window system, past Qt's backing store. X11Layer is one;
+// a layer for another window system is another kind of the same. The
+// playfield makes one when the window shows (or none: Qt's paint is the
+// plain way) and hands it every frame in Present; threads: ticker.h.
+#ifndef DESKHUNT_PLATFORM_QT_DRAWING_LAYER_H
+#define DESKHUNT_PLATFORM_QT_DRAWING_LAYER_H
+
+#include <QSize>
+
+#include "platform/qt/compositor.h"
+
+namespace deskhunt::qt {
+
+class DrawingLayer {
+public:
+    virtual ~DrawingLayer() = default;
+    // The window's new size, device pixels. GUI thread.
+    virtual void SetSize(QSize size) = 0;
+    // What the frame changed and exposed, composed by `compositor` and
+    // shown; by the thread that shows frames, without the playfield's lock.
+    virtual void Show(const Frame& frame, Compositor& compositor) = 0;
+};
+
+}  // namespace deskhunt::qt
+
+#endif
