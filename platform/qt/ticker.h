@@ -33,6 +33,13 @@
 //   never change; a frame reads only them and its own plain data.
 // - Qt's xcb connection may be used from any thread; the layer's exposures
 //   arrive on the GUI thread and are handed over like any change.
+// - On Wayland the layer's requests go on Qt's display connection, which
+//   any thread may send on; its events (buffer releases) come on a queue of
+//   its own that only the frames' thread reads, without waiting. What the
+//   GUI thread tells the layer (the window's surface, its loss before Qt
+//   hides the window, Qt's paints) is under the layer's own lock, held for
+//   that note and the few requests on the surface. Qt's paints, which still
+//   show there, compose through a compositor of their own.
 // - On Windows everything runs on the message loop's one thread.
 #ifndef DESKHUNT_PLATFORM_QT_TICKER_H
 #define DESKHUNT_PLATFORM_QT_TICKER_H

@@ -20,16 +20,8 @@
 // next one, which is sent as changed all over. Until Qt has painted once,
 // the surface is not configured, and the layer sends nothing.
 //
-// Threads (the rules: ticker.h): made, told of a new surface, of its loss
-// and of Qt's paints on the GUI thread; Show runs on the thread that shows
-// frames, without the playfield's lock. What both sides touch (the surface
-// and what Qt did to it) is under a lock of the layer's own, held for the
-// note and for the few requests that use the surface, never while
-// composing. The requests go to Qt's display connection, whose requests
-// any thread may send; the events (buffer releases) come on an event queue
-// of the layer's own, which only Show reads, and never waits for. Qt
-// destroys the surface as the window hides: the playfield tells the layer
-// first (Lose), and nothing is sent to it after.
+// Threads: ticker.h. Made, and told of the surface, of its loss and of
+// Qt's paints, on the GUI thread; Show on the thread that shows frames.
 #ifndef DESKHUNT_PLATFORM_QT_WAYLAND_LAYER_H
 #define DESKHUNT_PLATFORM_QT_WAYLAND_LAYER_H
 
