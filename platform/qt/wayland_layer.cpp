@@ -137,9 +137,12 @@ std::unique_ptr<WaylandLayer::Buffer> WaylandLayer::MakeBuffer(QSize size) {
     made->pixels = static_cast<std::uint32_t*>(pixels);
     wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(made->bytes));
     close(fd);
-    // xRGB32 in native byte order, as composed, is Wayland's XRGB8888.
+    // The composed pixels are xRGB32 with every alpha byte full, which is
+    // premultiplied ARGB as well: Wayland's ARGB8888, the format Qt's own
+    // buffers have. GNOME Shell on software rendering composed XRGB8888
+    // buffers of the same pixels at many times the cost.
     made->buffer = wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(), size.width() * 4,
-                                             WL_SHM_FORMAT_XRGB8888);
+                                             WL_SHM_FORMAT_ARGB8888);
     wl_shm_pool_destroy(pool);
     if (!made->buffer) return nullptr;
     wl_buffer_add_listener(made->buffer, &kBufferListener, &made->busy);
