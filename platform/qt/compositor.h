@@ -91,6 +91,8 @@ struct Frame {
     QImage surface{};  // the desktop copy (device pixels, xRGB32), shared
 
     bool Empty() const { return dirty.empty() && exposed.isEmpty(); }
+    // How many device pixels composing it may send, at most.
+    std::size_t Pixels() const;
 };
 
 // The hand-over from a scene: what changed in it since the last call is

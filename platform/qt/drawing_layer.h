@@ -8,6 +8,8 @@
 
 #include <QSize>
 
+#include <cstddef>
+
 #include "platform/qt/compositor.h"
 
 namespace deskhunt::qt {
@@ -20,6 +22,10 @@ public:
     // What the frame changed and exposed, composed by `compositor` and
     // shown; by the thread that shows frames, without the playfield's lock.
     virtual void Show(const Frame& frame, Compositor& compositor) = 0;
+    // Whether `pixels` more could be shown now without waiting for the
+    // window system (for room it has not given back yet). Asked by the
+    // thread about to show frames, as Show is.
+    virtual bool TakesWithoutWaiting(std::size_t pixels) = 0;
 };
 
 }  // namespace deskhunt::qt

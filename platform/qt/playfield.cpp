@@ -206,14 +206,17 @@ void PlayfieldWindow::ShowChanges(const QRegion& exposed, bool onTickThread) {
     FollowPointer(onTickThread);
     // Whoever shows frames now shows this one next.
     if (composing_) return;
-    // Once the ticks have a thread of their own, it alone composes and
-    // sends: whatever the X server keeps it waiting for, no event waits.
-    if (!onTickThread && timer1_ && timer1_->OnOwnThread() && timer1_->Running()) {
-        timer1_->Nudge();
-        return;
-    }
     composing_ = true;
+    // Once the ticks have a thread of their own, the GUI thread shows a
+    // frame itself, at once, only where that cannot wait for the window
+    // system; else it wakes the tick thread to show it. So no event ever
+    // waits for the X server.
+    const bool tickThread = !onTickThread && timer1_ && timer1_->OnOwnThread() && timer1_->Running();
     while (!pending_.Empty()) {
+        if (tickThread && !(layer_ && layer_->TakesWithoutWaiting(pending_.Pixels()))) {
+            timer1_->Nudge();
+            break;
+        }
         TakePending(shown_);
         lock.unlock();
         Present(shown_);

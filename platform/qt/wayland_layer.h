@@ -73,6 +73,9 @@ public:
     // and shown. Where no buffer is free yet, the changes wait for a later
     // frame. Nothing while the window is hidden.
     void Show(const Frame& frame, Compositor& compositor) override;
+    // Always: Show never waits for the compositor (a frame that finds no
+    // free buffer leaves its changes for the next one).
+    bool TakesWithoutWaiting(std::size_t) override { return true; }
 
 private:
     // A buffer the size of the window, shared with the compositor.

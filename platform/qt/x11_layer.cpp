@@ -30,6 +30,9 @@ constexpr int kMaxPixelsPerPut = 64 * 1024;
 // and a fence is needed only every few of them.
 constexpr std::uint64_t kRingBytes = 4u << 20;
 constexpr int kMaxPixelsPerShmPut = static_cast<int>(kRingBytes / 4 / 4);
+// Without the ring, what a socket's buffer takes at once, so that a write
+// of it does not wait for the server to read: a kill's frame is a tenth.
+constexpr std::size_t kMaxPixelsWithoutWaiting = 16 * 1024;
 
 template <typename Reply>
 struct Freed {
@@ -205,6 +208,14 @@ void X11Layer::WaitOldestFence() {
     std::free(error);
     tail_ = fences_.front().head;
     fences_.pop_front();
+}
+
+bool X11Layer::TakesWithoutWaiting(std::size_t pixels) {
+    const std::uint64_t bytes = std::uint64_t(pixels) * 4u;
+    if (!ring_) return pixels <= kMaxPixelsWithoutWaiting;
+    ReapFences();
+    // A slice may have to skip to the ring's start: room for twice as much.
+    return head_ - tail_ + 2 * bytes <= kRingBytes;
 }
 
 void X11Layer::SetSize(QSize size) {

@@ -51,6 +51,9 @@ public:
     void SetSize(QSize size) override;
     // The frame composed in strips, each sent as it is made.
     void Show(const Frame& frame, Compositor& compositor) override { compositor.Send(frame, *this); }
+    // With the ring: when the pixels fit in what the server has given
+    // back. Without: when they are few enough for the socket's buffer.
+    bool TakesWithoutWaiting(std::size_t pixels) override;
 
     // The most pixels one Put may carry.
     int MaxPixels() const override { return maxPixels_; }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +29,7 @@ class StuckLayer : public qt::DrawingLayer {
 public:
     explicit StuckLayer(std::thread::id gui) : gui_(gui) {}
     void SetSize(QSize) override {}
+    bool TakesWithoutWaiting(std::size_t) override { return true; }
     void Show(const qt::Frame& frame, qt::Compositor&) override {
         if (std::this_thread::get_id() == gui_) return;
         std::unique_lock lock(mutex_);
@@ -126,6 +128,74 @@ TEST(HandOver, InputDoesNotWaitWhileAFrameIsBeingSent) {
     EXPECT_TRUE(RunEventsUntil([&] { return game.Hooks().TicksDelivered() > ticks; }, 30000));
     game.Hooks().StopTimer1();
 }
+
+// A layer that records which thread showed each frame, and says whether a
+// frame would have to wait for room.
+class RecordingLayer : public qt::DrawingLayer {
+public:
+    RecordingLayer(std::thread::id gui, bool roomNow) : gui_(gui), roomNow_(roomNow) {}
+    void SetSize(QSize) override {}
+    void Show(const qt::Frame&, qt::Compositor&) override {
+        (std::this_thread::get_id() == gui_ ? onGui : offGui)++;
+    }
+    bool TakesWithoutWaiting(std::size_t) override { return roomNow_; }
+    std::atomic<int> onGui{0};
+    std::atomic<int> offGui{0};
+
+private:
+    std::thread::id gui_;
+    bool roomNow_;
+};
+
+// Once the ticks have their own thread, an event's frame is shown by the
+// GUI thread at once where the layer has room for it now, and else by the
+// tick thread, woken for it: never does the GUI thread wait for room.
+class EventFrames : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EventFrames, GoWhereTheyCannotWait) {
+    const bool roomNow = GetParam();
+    int argc = 1;
+    char* argv[] = {kProgram, nullptr};
+    QApplication app(argc, argv);
+    testing::QtGame game;
+    auto owned = std::make_unique<RecordingLayer>(std::this_thread::get_id(), roomNow);
+    RecordingLayer& layer = *owned;
+    game.Hooks().SetLayer(std::move(owned));
+    game.Module().Main();
+    ASSERT_TRUE(RunEventsUntil([&] { return layer.offGui > 0; }, 30000));
+    // The ticks go on with nothing to change, so the tick thread shows no
+    // frame of its own from here on: the one below is the event's alone.
+    game.Platform().Disconnect();
+    int seen = -1;
+    ASSERT_TRUE(RunEventsUntil(
+        [&] {
+            const int now = layer.offGui;
+            const bool still = now == seen;
+            seen = now;
+            QThread::msleep(100);
+            return still;
+        },
+        30000));
+
+    const int onGui = layer.onGui;
+    const int offGui = layer.offGui;
+    {
+        // A change no tick makes: the next frame shows it.
+        const auto lock = game.Hooks().Lock();
+        game.Platform().SetLeft(Sprite::Image2, 0, 3000);
+    }
+    game.Form1().FlushChanges();
+    if (roomNow) {
+        EXPECT_EQ(layer.onGui, onGui + 1);  // shown at once, here
+    } else {
+        EXPECT_EQ(layer.onGui, onGui);
+        EXPECT_TRUE(RunEventsUntil([&] { return layer.offGui > offGui; }, 30000));
+    }
+    game.Hooks().StopTimer1();
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, EventFrames, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "RoomNow" : "NoRoomNow"; });
 
 }  // namespace
 }  // namespace deskhunt
