@@ -5,13 +5,18 @@
 #
 #   bench/run.sh            settle 2 s, measure 20 s, three rounds, start-up median of 5
 #   bench/run.sh --short    a quick pass that only proves the bench works
+#   bench/run.sh --wayland  the Wayland sessions alone (with --short after it: quick)
 #
 # The machine is shared and noisy: every CPU figure is the median over the
 # rounds, and the ratio to xpenguins is taken within each round (the same
 # display, one program right after the other) before its median is taken.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-settle=2 seconds=20 starts=5 kills=9 rounds=3 sizes="1920x1080 3840x2160"
+settle=2 seconds=20 starts=5 kills=9 rounds=3 sizes="1920x1080 3840x2160" x11=yes
+if [ "${1:-}" = "--wayland" ]; then
+    x11=
+    shift
+fi
 if [ "${1:-}" = "--short" ]; then
     settle=1 seconds=2 starts=1 kills=2 rounds=1 sizes="1920x1080"
 fi
@@ -37,8 +42,8 @@ measure() {  # NAME STARTS PROGRAM ARGS...
     "$root/bench/measure_display.sh" "$name" "$settle" "$seconds" "$n" "$build/bench/map_time" -- "$@"
 }
 
-results="$work/results" ticks="$work/ticks"
-for size in $sizes; do
+results="$work/results" ticks="$work/ticks" wayland_results="$work/wayland"
+for size in $([ -n "$x11" ] && echo "$sizes"); do
     "$root/tests/support/with_display.sh" --screen "${size}x24" \
         --desktop-tool "$build/tests/desktop_window" --desktop --pattern -- bash -c "
         $(declare -f measure)
@@ -60,37 +65,49 @@ for size in $sizes; do
         sed "s/^/$size /" >>"$ticks"
 done
 
-# The same playfield at 1920 x 1080 in a headless Wayland session (sway with
-# its pixman renderer) through Qt's Wayland platform, the compositor's CPU
-# where the X server's is.
-"$root/tests/wayland/background.py" 1920 1080 "$wayland/background.png"
-chmod 644 "$wayland/background.png"
+# The same playfield in a headless Wayland session (sway with its pixman
+# renderer), on Qt's Wayland platform and with xcb on XWayland one right
+# after the other in each round: the program's, the compositor's and
+# XWayland's CPU side by side.
 "$root/tests/support/wayland_stage.sh" "$root" "$wayland/tree" "$game" "$build/tests/wayland/virtual_pointer"
 staged=$wayland/tree
-"$staged/tests/support/wayland_session.sh" --size 1920x1080 \
-    --pointer-tool "$staged/${build#"$root"/}/tests/wayland/virtual_pointer" \
-    --background "$wayland/background.png" -- \
-    "$staged/bench/measure_wayland.sh" "$staged/${game#"$root"/}" "$settle" "$seconds" "$starts" "$rounds" \
-    "$staged" |
-    sed "s/^/wayland /" >>"$results"
+for size in $sizes; do
+    "$root/tests/wayland/background.py" "${size%x*}" "${size#*x}" "$wayland/background.png"
+    chmod 644 "$wayland/background.png"
+    "$staged/tests/support/wayland_session.sh" --size "$size" \
+        --pointer-tool "$staged/${build#"$root"/}/tests/wayland/virtual_pointer" \
+        --background "$wayland/background.png" -- \
+        "$staged/bench/measure_wayland.sh" "$staged/${game#"$root"/}" "$settle" "$seconds" "$starts" \
+        "$rounds" "$staged" |
+        sed "s/^/sway $size /" >>"$wayland_results"
+done
+
+if [ -n "$x11" ]; then
+    echo
+    echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Xvfb; settle ${settle} s, measure ${seconds} s; CPU: median of $rounds rounds."
+    echo
+    printf '| %-9s | %-9s | %9s | %9s | %9s | %11s | %12s | %12s | %9s |\n' \
+        screen program "program %" "X server %" "total %" "peak RSS MB" "start-up ms" "vs xpenguins" "vs floor"
+    printf '|%s|\n' "-----------|-----------|-----------|-----------|-----------|-------------|--------------|--------------|-----------"
+    awk -f "$root/bench/table.awk" "$results"
+
+    echo
+    echo "Ticks and kills (bench/tick_probe: the same playfield code, recording; ${seconds} s, kills right after a tick):"
+    echo
+    printf '| %-9s | %9s | %22s | %26s |\n' screen "ticks/s" "99th pct interval ms" "move to dead picture ms"
+    printf '|%s|\n' "-----------|-----------|------------------------|----------------------------"
+    awk '{ printf "| %-9s | %9.2f | %22.2f | %26s |\n", $1, $2, $3, ($4 < 0 ? "-" : sprintf("%.2f (median of %d)", $4, $5)) }' "$ticks"
+
+    echo
+    echo "Game logic alone (Google Benchmark, median of 5):"
+    "$build/bench/core_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+        --benchmark_min_time=0.2 2>/dev/null | grep -E '_median'
+fi
 
 echo
-echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Xvfb; settle ${settle} s, measure ${seconds} s; CPU: median of $rounds rounds."
+echo "Wayland (headless sway 1.7, pixman renderer; the playfield on Qt's Wayland platform and with xcb on XWayland, one after the other in each round; CPU: median of $rounds rounds of ${seconds} s; vs xcb: the round's total over xcb's total, median; start-up to the playfield in sway's tree with the portal warm):"
 echo
-printf '| %-9s | %-9s | %9s | %9s | %9s | %11s | %12s | %12s | %9s |\n' \
-    screen program "program %" "X server %" "total %" "peak RSS MB" "start-up ms" "vs xpenguins" "vs floor"
-printf '|%s|\n' "-----------|-----------|-----------|-----------|-----------|-------------|--------------|--------------|-----------"
-awk -f "$root/bench/table.awk" "$results"
-echo "(wayland: 1920x1080 under sway, Qt's Wayland platform; its \"X server %\" is sway's, its start-up to the playfield in sway's tree with the portal warm.)"
-
-echo
-echo "Ticks and kills (bench/tick_probe: the same playfield code, recording; ${seconds} s, kills right after a tick):"
-echo
-printf '| %-9s | %9s | %22s | %26s |\n' screen "ticks/s" "99th pct interval ms" "move to dead picture ms"
-printf '|%s|\n' "-----------|-----------|------------------------|----------------------------"
-awk '{ printf "| %-9s | %9.2f | %22.2f | %26s |\n", $1, $2, $3, ($4 < 0 ? "-" : sprintf("%.2f (median of %d)", $4, $5)) }' "$ticks"
-
-echo
-echo "Game logic alone (Google Benchmark, median of 5):"
-"$build/bench/core_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-    --benchmark_min_time=0.2 2>/dev/null | grep -E '_median'
+printf '| %-7s | %-9s | %-8s | %9s | %12s | %10s | %9s | %11s | %11s | %6s |\n' \
+    session screen platform "program %" "compositor %" "XWayland %" "total %" "peak RSS MB" "start-up ms" "vs xcb"
+printf '|%s|\n' "---------|-----------|----------|-----------|--------------|------------|-----------|-------------|-------------|--------"
+awk -f "$root/bench/wayland_table.awk" "$wayland_results"

@@ -30,7 +30,8 @@
 #include <vector>
 
 #include "forms/form1.h"
-#include "tests/support/qt_game.h"
+#include "platform/qt/game.h"
+#include "tests/support/playfield_hooks.h"
 
 namespace {
 
@@ -169,14 +170,9 @@ int main(int argc, char** argv) {
     std::FILE* out = std::fopen(argv[4], "w");
     if (!out) return 2;
 
-    // As deskhunt's Game: Qt given only the program's name.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    app.setQuitOnLastWindowClosed(false);
-    deskhunt::testing::QtGame game({.quitOnEnd = true});
+    deskhunt::qt::Game game(argv[0]);
     deskhunt::Module1& module = game.Module();
-    deskhunt::testing::PlayfieldHooks& hooks = game.Hooks();
+    deskhunt::testing::PlayfieldHooks hooks(game.Platform().Form1());
 
     Observer observer;
     std::vector<Clock::time_point> ticks;

@@ -91,7 +91,7 @@ void Module1::GameTick() {
     Score -= 1;
     if (Score < 0) Score = 0;
     if (Score > kScoreCeiling) Score = kScoreCeiling;
-    platform_.SetScoreCaption(ScoreCaption(Score));
+    platform_.SetLabel1Caption(ScoreCaption(Score));
 
     switch (BurstStep) {
     case 1:

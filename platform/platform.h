@@ -3,9 +3,8 @@
 // this one interface; the game logic sees nothing else of the toolkit.
 //
 // All places and sizes are in twips (1/1440 inch; 15 twips make one logical
-// pixel). The calls come one at a time, never two at once: from the
-// user-interface thread, or from GameTick on the Qt front end's tick
-// thread, which holds the playfield's lock as every event does.
+// pixel). The calls come one at a time, never two at once (the Qt front
+// end's threads: platform/qt/ticker.h).
 #ifndef DESKHUNT_PLATFORM_PLATFORM_H
 #define DESKHUNT_PLATFORM_PLATFORM_H
 
@@ -42,13 +41,14 @@ public:
     virtual float IconHeight() = 0;
 
     // Form1.Label1.Caption, as UTF-8.
-    virtual void SetScoreCaption(const std::string& caption) = 0;
+    virtual void SetLabel1Caption(const std::string& caption) = 0;
 
     // Form1: size of the window, in twips.
     virtual void SetFormSize(float widthTwips, float heightTwips) = 0;
     // Copies the whole screen onto Form1's persistent drawing surface at
     // (0, 0). Called while Form1 is still hidden. A failed copy leaves the
-    // surface as it was; nothing is reported.
+    // surface its background colour; the game is told nothing (a front end
+    // may say why on stderr).
     virtual void CopyDesktop() = 0;
     // Shows Form1, modeless and without owner.
     virtual void Show() = 0;

@@ -113,7 +113,6 @@ void Scene::SetLabel1Caption(const std::string& caption) {
 }
 
 void Scene::TakeDirtyRects(std::vector<PixelRect>& dirty) {
-    dirty.clear();
     auto add = [&dirty](PixelRect r) {
         if (r.Empty()) return;
         // Merging may make the new rectangle meet others: repeat until none.

@@ -6,8 +6,7 @@
 // The front end hands it the opaque box of each store picture, so that what
 // a sprite dirties is only the part of it that can differ from the surface.
 //
-// Not thread-safe: whoever changes it and whoever reads it take the same
-// lock (the Qt playfield's) or share one thread (the Win32 one's).
+// Not thread-safe: one thread at a time (platform/qt/ticker.h).
 #ifndef DESKHUNT_PLATFORM_SCENE_H
 #define DESKHUNT_PLATFORM_SCENE_H
 
@@ -84,8 +83,8 @@ public:
     // Everything to repaint for what changed since the last call: for each
     // changed control what showed of it and what shows now (Visible).
     // Rectangles that overlap are merged into their bounding rectangle, so
-    // that no pixel is composed twice. Fills `dirty` afresh; its storage is
-    // reused from call to call.
+    // that no pixel is composed twice. The first adds them to `dirty`,
+    // merged with what it holds already (changes not yet shown).
     void TakeDirtyRects(std::vector<PixelRect>& dirty);
     std::vector<PixelRect> TakeDirtyRects();
 

@@ -14,4 +14,9 @@ for row in deskhunt xpenguins x11floor; do
         END { exit !(found && ok) }' <<<"$out" || { echo "test_bench: no X server figure for $row"; exit 1; }
 done
 grep -qE '^\| 1920x1080 \| +[0-9.]+ \|' <<<"$out" || { echo "test_bench: no tick figures"; exit 1; }
+# Both Qt platforms under sway, each with the compositor's share.
+for platform in wayland xcb; do
+    awk -v p="$platform" -F'|' '$2 ~ /sway/ && $3 ~ /1920x1080/ && $4 ~ " " p " " { found = 1; ok = ($6 + 0 > 0) }
+        END { exit !(found && ok) }' <<<"$out" || { echo "test_bench: no sway figures for $platform"; exit 1; }
+done
 grep -q BM_GameTick_median <<<"$out"

@@ -6,40 +6,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/pixels.h"
+
 namespace deskhunt::qt {
 namespace {
 
-// Qt's own premultiplied source-over for one channel pair, so that the
-// direct path gives the very pixels QPainter gives.
-inline std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a) {
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u);
-    x &= 0xff00ff00u;
-    return x | t;
-}
-
-// Premultiplied ARGB32 over xRGB32, row by row.
+// Premultiplied pixels over xRGB32, row by row, rounded as QPainter rounds.
 void Blend(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h) {
-    for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t s = src[x];
-            const std::uint32_t a = s >> 24;
-            if (a == 0xff)
-                dst[x] = s;
-            else if (a != 0)
-                dst[x] = s + ByteMul(dst[x], 255 - a);
-        }
-    }
-}
-
-// A row of a picture whose pixels are each opaque or fully transparent,
-// over xRGB32: the opaque ones replace what lies below. Written without a
-// branch so that it vectorises.
-void Select(std::uint32_t* dst, const std::uint32_t* src, int w) {
-    for (int x = 0; x < w; ++x) dst[x] = (src[x] >> 24) != 0 ? src[x] : dst[x];
+    for (int y = 0; y < h; ++y, dst += dstStride, src += srcStride) BlendRow(dst, src, w);
 }
 
 void Copy(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h) {
@@ -68,11 +42,9 @@ PreparedPicture PreparePicture(const QImage& picture) {
     if (picture.isNull()) return prepared;
     prepared.image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage& image = prepared.image;
-    prepared.bits = reinterpret_cast<const std::uint32_t*>(image.constBits());
     prepared.width = image.width();
     prepared.height = image.height();
     prepared.stride = static_cast<int>(image.bytesPerLine() / 4);
-    int top = image.height(), bottom = -1, left = image.width(), right = -1;
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
         PreparedPicture::Span span{image.width(), 0};
@@ -83,15 +55,9 @@ PreparedPicture PreparePicture(const QImage& picture) {
             span.right = x + 1;
             if (alpha != 0xff) prepared.partlyTransparent = true;
         }
-        if (span.right > 0) {
-            top = std::min(top, y);
-            bottom = y;
-            left = std::min(left, span.left);
-            right = std::max(right, span.right);
-        }
         prepared.rows.push_back(span);
     }
-    if (bottom >= 0) prepared.box = {left, top, right, bottom + 1};
+    prepared.box = OpaqueBox(prepared.Bits(), prepared.width, prepared.height, prepared.stride);
     return prepared;
 }
 
@@ -107,9 +73,19 @@ void Compositor::SetDesignPicture(Picture picture, PreparedPicture pixels) {
     (picture.array == Store::Image1 ? designIcon_ : designBurst_) = std::move(pixels);
 }
 
-void Compositor::SetLabelLook(LabelLook look) {
-    label_ = std::move(look);
-    labels_.clear();
+std::size_t Frame::Pixels() const {
+    const qreal ratio = window.ratio;
+    double logical = 0;
+    for (const PixelRect& r : dirty) logical += double(r.Width()) * r.Height();
+    // Whole device pixels outwards: a row and a column more at most.
+    double device = logical * (ratio + 1) * (ratio + 1);
+    for (const QRect& r : exposed) device += double(r.width()) * r.height();
+    return static_cast<std::size_t>(device);
+}
+
+void TakeChanges(Scene& scene, Frame& frame) {
+    scene.TakeDirtyRects(frame.dirty);
+    frame.controls = scene.FrontToBack();
 }
 
 const PreparedPicture* Compositor::PixelsOf(const Element& e) const {
@@ -121,54 +97,44 @@ const PreparedPicture* Compositor::PixelsOf(const Element& e) const {
         pixels = &icons_[k];
     else if (e.picture.array == Store::Image2 && k >= 0 && k < form2::kBurstFrameCount)
         pixels = &bursts_[k];
-    return pixels && pixels->bits ? pixels : nullptr;
+    return pixels && !pixels->image.isNull() ? pixels : nullptr;
 }
 
-void Compositor::SetWindow(WindowLook look) {
-    window_ = std::move(look);
-    const QImage& face = window_.face;
-    faceBits_ = nullptr;
-    if (!face.isNull() && face.devicePixelRatio() == 1.0) {
-        faceBits_ = reinterpret_cast<const std::uint32_t*>(face.constBits());
-        faceStride_ = static_cast<int>(face.bytesPerLine() / 4);
-        const QPoint at = window_.faceAt.topLeft();
-        faceAt_ = {at.x(), at.y(), at.x() + face.width(), at.y() + face.height()};
+void Compositor::Begin(const Frame& frame) {
+    frame_ = &frame;
+    const LabelLook& look = frame.label;
+    if (!(look.font == labelsDrawnWith_.font) || look.dark != labelsDrawnWith_.dark ||
+        look.light != labelsDrawnWith_.light) {
+        labels_.clear();
+        labelsDrawnWith_ = look;
     }
 }
 
-void Compositor::Send(const Scene& scene, const std::vector<PixelRect>& dirty, const QRegion& device,
-                      PixelSink& sink) {
-    if (!window_.visible || (dirty.empty() && device.isEmpty())) return;
-    scene_ = &scene;
-    Gather(scene);
-    SendDirty(dirty, sink);
-    for (const QRect& r : device) SendRect(r.intersected(surface_.rect()), sink);
+void Compositor::Send(const Frame& frame, PixelSink& sink) {
+    if (!frame.window.visible || frame.Empty()) return;
+    Begin(frame);
+    Gather();
+    SendDirty(sink);
+    for (const QRect& r : frame.exposed) SendRect(r.intersected(frame.surface.rect()), sink);
     sink.Flush();
-    scene_ = nullptr;
+    frame_ = nullptr;
 }
 
-void Compositor::Send(const Scene& scene, const std::vector<PixelRect>& dirty, PixelSink& sink) {
-    if (!window_.visible || dirty.empty()) return;
-    scene_ = &scene;
-    Gather(scene);
-    SendDirty(dirty, sink);
-    sink.Flush();
-    scene_ = nullptr;
-}
-
-void Compositor::SendDirty(const std::vector<PixelRect>& dirty, PixelSink& sink) {
+void Compositor::SendDirty(PixelSink& sink) {
+    const Frame& frame = *frame_;
     if (surfaceBits_) {
         // Device pixels are logical ones, and the surface is as large as
         // the window: plain rectangles.
-        for (const PixelRect& r : dirty) {
+        for (const PixelRect& r : frame.dirty) {
             const PixelRect shown = r.Intersect(surfaceRect_);
             if (!shown.Empty()) SendRect(ToQRect(shown), sink);
         }
         return;
     }
-    for (const PixelRect& r : dirty) {
-        const QRect shown = ToQRect(r).intersected(window_.area);
-        if (!shown.isEmpty()) SendRect(DeviceRect(shown, window_.ratio).intersected(surface_.rect()), sink);
+    for (const PixelRect& r : frame.dirty) {
+        const QRect shown = ToQRect(r).intersected(frame.window.area);
+        if (!shown.isEmpty())
+            SendRect(DeviceRect(shown, frame.window.ratio).intersected(frame.surface.rect()), sink);
     }
 }
 
@@ -182,11 +148,11 @@ void Compositor::SendRect(const QRect& device, PixelSink& sink) {
     }
 }
 
-void Compositor::ComposeRect(const Scene& scene, const QRect& device, std::uint32_t* pixels) {
-    scene_ = &scene;
-    Gather(scene);
+void Compositor::ComposeRect(const Frame& frame, const QRect& device, std::uint32_t* pixels) {
+    Begin(frame);
+    Gather();
     ComposeStrip(device, pixels);
-    scene_ = nullptr;
+    frame_ = nullptr;
 }
 
 void Compositor::DrawLabel(QPainter& painter, const Element& label) const {
@@ -195,33 +161,35 @@ void Compositor::DrawLabel(QPainter& painter, const Element& label) const {
     painter.fillRect(r, ToQColor(c.background));
     if (c.singleBorder) {
         // A fixed single border with the classic 3-D look: a sunken edge.
-        painter.setPen(label_.dark);
+        painter.setPen(frame_->label.dark);
         painter.drawLine(r.topLeft(), r.topRight());
         painter.drawLine(r.topLeft(), r.bottomLeft());
-        painter.setPen(label_.light);
+        painter.setPen(frame_->label.light);
         painter.drawLine(r.bottomLeft(), r.bottomRight());
         painter.drawLine(r.topRight(), r.bottomRight());
     }
-    painter.setFont(label_.font);
+    painter.setFont(frame_->label.font);
     painter.setPen(ToQColor(c.foreground));
     const QRect inside = c.singleBorder ? r.adjusted(1, 1, -1, -1) : r;
     const Qt::Alignment align = (c.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
     painter.drawText(inside, static_cast<int>(align) | Qt::TextSingleLine, Utf8(label.caption));
 }
 
-void Compositor::Paint(QPainter& painter, const Scene& scene, const QRegion& region, bool withFace) {
-    const qreal ratio = window_.ratio;
+void Compositor::Paint(QPainter& painter, const Frame& frame, const QRegion& region, bool withFace) {
+    const Frame* outer = frame_;
+    Begin(frame);
+    const qreal ratio = frame.window.ratio;
     // The desktop copy, device pixel for device pixel.
     painter.save();
     painter.scale(1.0 / ratio, 1.0 / ratio);
     for (const QRect& r : region) {
-        const QRect source = DeviceRect(r, ratio).intersected(surface_.rect());
-        if (!source.isEmpty()) painter.drawImage(source.topLeft(), surface_, source);
+        const QRect source = DeviceRect(r, ratio).intersected(frame.surface.rect());
+        if (!source.isEmpty()) painter.drawImage(source.topLeft(), frame.surface, source);
     }
     painter.restore();
 
     // The windowless controls, back to front, each picture at its own size.
-    const std::vector<Element>& controls = scene.FrontToBack();
+    const std::vector<Element>& controls = frame.controls;
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
         const QRect r = ToQRect(it->rect);
         if (!region.intersects(r)) continue;
@@ -231,8 +199,10 @@ void Compositor::Paint(QPainter& painter, const Scene& scene, const QRegion& reg
             painter.drawImage(r.topLeft(), pixels->image);
         }
     }
-    if (withFace && !window_.face.isNull() && region.intersects(window_.faceAt))
-        painter.drawImage(window_.faceAt.topLeft(), window_.face);
+    const WindowLook& window = frame.window;
+    if (withFace && !window.face.isNull() && region.intersects(window.faceAt))
+        painter.drawImage(window.faceAt.topLeft(), window.face);
+    frame_ = outer;
 }
 
 const QImage& Compositor::LabelImage(const Element& label) {
@@ -250,7 +220,7 @@ const QImage& Compositor::LabelImage(const Element& label) {
 
 void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
     const int w = device.width();
-    const qreal ratio = window_.ratio;
+    const qreal ratio = frame_->window.ratio;
     if (!surfaceBits_) {
         // Fractional or scaled pixels: QPainter, exactly as Qt's own path.
         QImage scratch(reinterpret_cast<uchar*>(pixels), w, device.height(), w * 4,
@@ -262,7 +232,7 @@ void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
                                    static_cast<int>(std::floor(device.y() / ratio))),
                             QPoint(static_cast<int>(std::ceil((device.right() + 1) / ratio)),
                                    static_cast<int>(std::ceil((device.bottom() + 1) / ratio))));
-        Paint(painter, *scene_, QRegion(logical), true);
+        Paint(painter, *frame_, QRegion(logical), true);
         return;
     }
     // Device pixels are logical ones: plain copies and blends, with plain
@@ -292,22 +262,24 @@ void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
             const int right = std::min(span.right, to);
             if (left >= right) continue;
             if (item.kind == Item::Kind::Select)
-                Select(dst + (left - from), src + (left - from), right - left);
+                SelectRow(dst + (left - from), src + (left - from), right - left);
             else
-                Blend(dst + (left - from), 0, src + (left - from), 0, right - left, 1);
+                BlendRow(dst + (left - from), src + (left - from), right - left);
         }
     }
 }
 
-void Compositor::Gather(const Scene& scene) {
+void Compositor::Gather() {
+    const Frame& frame = *frame_;
+    const QImage& surface = frame.surface;
     // The painter path needs no list.
     surfaceBits_ = nullptr;
-    if (window_.ratio != 1.0 || surface_.format() != QImage::Format_RGB32) return;
-    surfaceBits_ = reinterpret_cast<const std::uint32_t*>(surface_.constBits());
-    surfaceStride_ = static_cast<int>(surface_.bytesPerLine() / 4);
-    const QRect area = window_.area.intersected(surface_.rect());
+    if (frame.window.ratio != 1.0 || surface.format() != QImage::Format_RGB32) return;
+    surfaceBits_ = reinterpret_cast<const std::uint32_t*>(surface.constBits());
+    surfaceStride_ = static_cast<int>(surface.bytesPerLine() / 4);
+    const QRect area = frame.window.area.intersected(surface.rect());
     surfaceRect_ = {area.x(), area.y(), area.x() + area.width(), area.y() + area.height()};
-    const std::vector<Element>& controls = scene.FrontToBack();
+    const std::vector<Element>& controls = frame.controls;
     items_.resize(controls.size() + 1);
     auto item = items_.begin();
     for (auto it = controls.rbegin(); it != controls.rend(); ++it, ++item) {
@@ -324,11 +296,18 @@ void Compositor::Gather(const Scene& scene) {
         }
         const PixelRect r = it->rect;
         *item = {{r.left, r.top, r.left + sprite->width, r.top + sprite->height},
-                 sprite->partlyTransparent ? Item::Kind::Blend : Item::Kind::Select, sprite->bits,
+                 sprite->partlyTransparent ? Item::Kind::Blend : Item::Kind::Select, sprite->Bits(),
                  sprite->stride, sprite->rows.data()};
     }
-    // The button in front of everything.
-    *item = faceBits_ ? Item{faceAt_, Item::Kind::Blend, faceBits_, faceStride_} : Item{};
+    // The button in front of everything, where it has a face at a ratio of 1.
+    const QImage& face = frame.window.face;
+    *item = {};
+    if (!face.isNull() && face.devicePixelRatio() == 1.0) {
+        const QPoint at = frame.window.faceAt.topLeft();
+        *item = {{at.x(), at.y(), at.x() + face.width(), at.y() + face.height()}, Item::Kind::Blend,
+                 reinterpret_cast<const std::uint32_t*>(face.constBits()),
+                 static_cast<int>(face.bytesPerLine() / 4)};
+    }
 }
 
 }  // namespace deskhunt::qt

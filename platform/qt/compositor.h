@@ -3,14 +3,12 @@
 // any rectangle of device pixels. At a pixel ratio of 1 that is plain
 // copies, selects and blends over the pixels themselves; at any other ratio
 // QPainter, exactly as Qt's own path paints. Either way the result goes to a
-// PixelSink (the X11 layer) or to a QPainter (a paint event).
+// PixelSink (a drawing layer of the program's own) or to a QPainter (a
+// paint event).
 //
-// Threads: every picture's pixels, the label look and the window look are
-// prepared on the GUI thread (when the store loads, when the look changes)
-// and handed in; composing then runs on whichever thread holds the
-// playfield's lock, the tick thread or the GUI thread, and reads nothing but
-// that plain data and the scene. Nothing here may touch a QWidget, QPixmap,
-// QPalette or QScreen, which belong to the GUI thread alone.
+// It composes a Frame: plain data taken from the playfield at the hand-over
+// and read afterwards without the playfield's lock. The store pictures are
+// handed in once, before any frame. Threads: ticker.h.
 #ifndef DESKHUNT_PLATFORM_QT_COMPOSITOR_H
 #define DESKHUNT_PLATFORM_QT_COMPOSITOR_H
 
@@ -51,11 +49,13 @@ struct PreparedPicture {
         int right = 0;  // one past the last pixel that shows
     };
     QImage image{};  // ARGB32 premultiplied; null: the picture draws nothing
-    // The image's pixels as composing reads them, noted once: a tick then
-    // calls nothing of QImage, whose code is rarely still in the caches
-    // after the sleep between ticks.
-    const std::uint32_t* bits = nullptr;
     int width = 0, height = 0, stride = 0;  // pixels
+    // The image's pixels as composing reads them: asked of the image each
+    // time, never kept, so that they cannot outlive a copy the image makes
+    // of itself.
+    const std::uint32_t* Bits() const {
+        return image.isNull() ? nullptr : reinterpret_cast<const std::uint32_t*>(image.constBits());
+    }
     std::vector<Span> rows{};
     bool partlyTransparent = false;
     PixelRect box{};  // the part that is not fully transparent
@@ -78,6 +78,28 @@ struct WindowLook {
     QRect faceAt{};     // logical
 };
 
+// One frame to show, taken from the playfield under its lock and composed
+// without it: the controls as they stood, what changed since the frame
+// before, what the window system asked for, and what of the window the
+// pixels depend on.
+struct Frame {
+    std::vector<Element> controls{};  // the scene's, front-most first
+    std::vector<PixelRect> dirty{};   // logical pixels
+    QRegion exposed{};                // device pixels
+    WindowLook window{};
+    LabelLook label{};
+    QImage surface{};  // the desktop copy (device pixels, xRGB32), shared
+
+    bool Empty() const { return dirty.empty() && exposed.isEmpty(); }
+    // How many device pixels composing it may send, at most.
+    std::size_t Pixels() const;
+};
+
+// The hand-over from a scene: what changed in it since the last call is
+// added to the frame's dirty rectangles, and the frame's controls become
+// the scene's as they stand now.
+void TakeChanges(Scene& scene, Frame& frame);
+
 // Where composed pixels go, a strip at a time.
 class PixelSink {
 public:
@@ -95,34 +117,28 @@ public:
 
 class Compositor {
 public:
-    // `surface` (device pixels, xRGB32) is the playfield's, which outlives this.
-    explicit Compositor(const QImage& surface) : surface_(surface) {}
+    Compositor() = default;
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
 
-    // GUI thread, before any tick composes. A store picture is one object,
-    // shared by every sprite that shows it; a design picture is the form's
-    // own copy that a sprite shows until the game gives it one.
+    // Before any frame is composed. A store picture is one object, shared
+    // by every sprite that shows it; a design picture is the form's own
+    // copy that a sprite shows until the game gives it one.
     void SetStorePicture(Picture picture, PreparedPicture pixels);
     void SetDesignPicture(Picture picture, PreparedPicture pixels);
-    void SetLabelLook(LabelLook look);
-    void SetWindow(WindowLook look);
-    const WindowLook& Window() const { return window_; }
 
     // The pixels an image element shows; nullptr where it draws nothing.
     const PreparedPicture* PixelsOf(const Element& element) const;
 
-    // What changed (`dirty`, logical) and `device` composed and sent to the
-    // sink, then flushed; nothing while the window is not visible.
-    void Send(const Scene& scene, const std::vector<PixelRect>& dirty, const QRegion& device,
-              PixelSink& sink);
-    // What changed alone, as a tick sends it.
-    void Send(const Scene& scene, const std::vector<PixelRect>& dirty, PixelSink& sink);
+    // What the frame changed (its dirty rectangles) and what was exposed,
+    // composed and sent to the sink, then flushed; nothing while the window
+    // is not visible.
+    void Send(const Frame& frame, PixelSink& sink);
     // One device rectangle of the whole window into `pixels`, rows packed.
-    void ComposeRect(const Scene& scene, const QRect& device, std::uint32_t* pixels);
+    void ComposeRect(const Frame& frame, const QRect& device, std::uint32_t* pixels);
     // The surface and the windowless controls within `region` (logical),
     // with Command1's face over them if `withFace`.
-    void Paint(QPainter& painter, const Scene& scene, const QRegion& region, bool withFace);
+    void Paint(QPainter& painter, const Frame& frame, const QRegion& region, bool withFace);
 
 private:
     // What the device-pixel path draws over the surface, back to front,
@@ -136,39 +152,34 @@ private:
         int stride = 0;                       // pixels
         const PreparedPicture::Span* rows = nullptr;  // sprites: the spans that show
     };
-    void Gather(const Scene& scene);
-    void SendDirty(const std::vector<PixelRect>& dirty, PixelSink& sink);
+    // Every call composes one frame, from here on until the next.
+    void Begin(const Frame& frame);
+    void Gather();
+    void SendDirty(PixelSink& sink);
     void ComposeStrip(const QRect& device, std::uint32_t* pixels);
     void SendRect(const QRect& device, PixelSink& sink);
     void DrawLabel(QPainter& painter, const Element& label) const;
     const QImage& LabelImage(const Element& label);
 
-    const QImage& surface_;
     std::array<PreparedPicture, form2::kIconPictureCount> icons_{};
     std::array<PreparedPicture, form2::kBurstFrameCount> bursts_{};
     PreparedPicture designIcon_{};
     PreparedPicture designBurst_{};
-    LabelLook label_{};
-    WindowLook window_{};
-    // The label images, drawn again only when a caption changes.
+    // The label images, drawn again only when a caption or the look changes.
+    LabelLook labelsDrawnWith_{};
     struct RenderedLabel {
         std::string caption{};
         QImage image{};
     };
     std::map<const form1::Control*, RenderedLabel> labels_{};
     std::vector<Item> items_{};
-    // Noted by Gather for the device-pixel path: the surface's pixels, or
-    // nullptr where strips are painted with QPainter.
+    // Noted by Gather for the device-pixel path: the frame's surface's
+    // pixels, or nullptr where strips are painted with QPainter.
     const std::uint32_t* surfaceBits_ = nullptr;
     int surfaceStride_ = 0;  // pixels
     PixelRect surfaceRect_{};
-    // Command1's face as the device-pixel path draws it: its pixels, or
-    // nullptr where it has none at a ratio of 1.
-    const std::uint32_t* faceBits_ = nullptr;
-    int faceStride_ = 0;
-    PixelRect faceAt_{};
-    // The scene being composed, while Send or ComposeRect runs.
-    const Scene* scene_ = nullptr;
+    // The frame being composed.
+    const Frame* frame_ = nullptr;
 };
 
 }  // namespace deskhunt::qt

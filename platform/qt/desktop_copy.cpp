@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "platform/qt/desktop_source.h"
+#include "platform/qt/fallback.h"
 #include "platform/qt/pointer_veil.h"
 
 #include <chrono>
@@ -68,7 +69,10 @@ QImage GrowSurface(const QImage& old, QSize size, QColor background) {
 
 bool CopyDesktopInto(QImage& surface) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return false;
+    if (!screen) {
+        SayFallback("no desktop copy: there is no screen");
+        return false;
+    }
     // Where no program may read the screen, the desktop portal is asked.
     if (CurrentDesktopSource(*screen) == DesktopSource::Portal) return CopyFromPortal(surface, *screen);
     return GrabScreenInBands(surface);
@@ -92,9 +96,7 @@ bool CopyFromPortal(QImage& surface, QScreen& screen) {
     return true;
 }
 
-bool GrabScreenInBands(QImage& surface) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return false;
+QString GrabInBands(QImage& surface, QSize logical, qreal ratio, const BandGrab& grab) {
     QPainter p(&surface);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     // Pixel for pixel: neither image is scaled by its ratio here.
@@ -105,17 +107,39 @@ bool GrabScreenInBands(QImage& surface) {
         return true;
     };
     // Where the pixel ratio allows no whole-pixel bands, at once.
-    const qreal ratio = screen->devicePixelRatio();
     const int band = GrabBandRows(ratio);
-    if (band == 0) return copy(screen->grabWindow(0).toImage(), 0);
-    const QSize logical = screen->geometry().size();
-    for (int top = 0; top < logical.height(); top += band) {
-        const int rows = std::min(band, logical.height() - top);
-        const QImage part = screen->grabWindow(0, 0, top, logical.width(), rows).toImage();
-        // A first band that fails leaves the surface as it was.
-        if (!copy(part, static_cast<int>(std::lround(top * ratio))) && top == 0) return false;
+    if (band == 0) {
+        const QRect all(QPoint(0, 0), logical);
+        if (copy(grab(all), 0) || copy(grab(all), 0)) return {};
+        return QStringLiteral("the screen grab brought nothing");
     }
-    return true;
+    for (int top = 0; top < logical.height(); top += band) {
+        const QRect rows(0, top, logical.width(), std::min(band, logical.height() - top));
+        const int deviceTop = static_cast<int>(std::lround(top * ratio));
+        // A band the server fails once (it was busy, a window was being
+        // mapped) is asked for again; a second failure ends the grab
+        // rather than leave a stripe of the background colour.
+        if (copy(grab(rows), deviceTop) || copy(grab(rows), deviceTop)) continue;
+        return QStringLiteral("the screen grab of rows %1 to %2 brought nothing, twice")
+            .arg(rows.top()).arg(rows.bottom());
+    }
+    return {};
+}
+
+bool GrabScreenInBands(QImage& surface) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        SayFallback("no desktop copy: there is no screen");
+        return false;
+    }
+    const QString problem = GrabInBands(surface, screen->geometry().size(), screen->devicePixelRatio(),
+                                        [screen](const QRect& r) {
+                                            return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                                                .toImage();
+                                        });
+    if (problem.isEmpty()) return true;
+    SayFallback("no desktop copy: " + problem.toStdString());
+    return false;
 }
 
 }  // namespace deskhunt::qt

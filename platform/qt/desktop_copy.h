@@ -6,7 +6,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QSize>
+#include <QString>
+
+#include <functional>
 
 class QScreen;
 
@@ -21,7 +25,8 @@ QImage GrowSurface(const QImage& old, QSize size, QColor background);
 
 // Copies the primary screen into `surface` at (0, 0), device pixel for
 // device pixel. Each way of getting the picture is tried in turn until one
-// brings it; false, with the surface as it was, when none did.
+// brings it; false when none did, after one line on stderr saying why. The
+// surface may then hold part of the screen.
 bool CopyDesktopInto(QImage& surface);
 
 // The ways, one by one.
@@ -32,8 +37,17 @@ bool CopyFromPortal(QImage& surface, QScreen& screen);
 // The screen grabbed through QScreen in bands of whole device pixels: a
 // grab of it all at once would hold two more copies of the whole screen
 // beside the surface for a moment (the server's reply and the picture made
-// of it), at 3840 x 2160 some 66 MB.
+// of it), at 3840 x 2160 some 66 MB. On failure one line on stderr says why.
 bool GrabScreenInBands(QImage& surface);
+
+// One grab of a rectangle of the screen, in logical pixels; a null or empty
+// image where it failed.
+using BandGrab = std::function<QImage(const QRect& logical)>;
+// The bands of a `logical`-sized screen at `ratio` device pixels to a
+// logical one, each asked of `grab` and drawn into `surface` at its device
+// place; a band that fails is asked for once more. Empty when every band
+// came, else what failed.
+QString GrabInBands(QImage& surface, QSize logical, qreal ratio, const BandGrab& grab);
 
 }  // namespace deskhunt::qt
 

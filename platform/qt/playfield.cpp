@@ -14,7 +14,9 @@
 
 #include "platform/qt/cursor_file.h"
 #include "platform/qt/desktop_copy.h"
+#include "platform/qt/fallback.h"
 #include "platform/qt/x11_window.h"
+#include "platform/playfield_rules.h"
 
 namespace deskhunt::qt {
 namespace {
@@ -82,6 +84,7 @@ PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
     shownPointer_ = form1::kWindow.pointer;
 
     LoadPictures(store, scene_, compositor_);
+    LoadPictures(store, scene_, qtPaint_);
     NoteLabelLook();
     SetFormSize(form1::kWindow.designWidth, form1::kWindow.designHeight);
 
@@ -103,7 +106,7 @@ PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
         } else if (c.kind == form1::Kind::Timer) {
             timer1_ = std::make_unique<Ticker>(
                 TimerPeriod(c.intervalMs),
-                [this](int due, bool onTickThread) { return RunTicks(due, onTickThread); },
+                [this](int due, bool onTickThread) { RunTicks(due, onTickThread); },
                 // Once the layer shows, the ticks go on on their own thread.
                 [this] { return layer_ && isVisible(); });
         }
@@ -135,7 +138,10 @@ void PlayfieldWindow::SetFormSize(double widthTwips, double heightTwips) {
 
 void PlayfieldWindow::CopyDesktop() {
     const std::lock_guard lock(playLock_);
-    CopyDesktopInto(surface_);
+    // A failed copy has said why. What part of the screen it brought goes:
+    // the playfield shows its background colour, never a desktop with a
+    // stripe missing.
+    if (!CopyDesktopInto(surface_)) surface_.fill(palette().color(QPalette::Button));
 }
 
 void PlayfieldWindow::ShowPlayfield() {
@@ -144,18 +150,19 @@ void PlayfieldWindow::ShowPlayfield() {
     if (screen) {
         setScreen(screen);
         const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        move(CentredStart(area.x(), area.width(), width()), CentredStart(area.y(), area.height(), height()));
     }
     if (!isVisible()) KeepOutOfTaskbar(*this);
     if (!layer_) {
         layer_ = X11Layer::Create(*this, surface_.size(),
-                                  [this](const QRegion& device) { RepaintLayer(device); });
+                                  [this](const QRegion& device) { ShowChanges(device, false); });
     }
     if (!isVisible()) ShowBeforeFirstPaint(*this, surface_);
     // Full screen, not merely screen-sized: window managers keep a plain
     // window inside the work area, below panels, and a Wayland compositor
     // places it where it likes.
     showFullScreen();
+    ShowWaylandLayer();
     raise();
     // Without a window manager nothing else gives a frameless window the
     // keyboard, and Escape would never arrive.
@@ -170,57 +177,111 @@ void PlayfieldWindow::Unload() {
     // stop, and finds no handlers any more when it gets the lock.
     if (timer1_) timer1_->Stop();
     events_ = nullptr;
+    // Qt destroys the surface as it hides the window.
+    if (wayland_) wayland_->Lose();
     hide();
     NoteWindow();
 }
 
-bool PlayfieldWindow::RunTicks(int due, bool onTickThread) {
-    const std::lock_guard lock(playLock_);
-    if (!events_) return false;
-    for (int n = 0; n < due && events_; ++n) {
-        ++ticks_;
-        events_->Timer1_Timer();
-    }
-    if (!onTickThread) {
-        FlushChanges();
-    } else if (layer_) {
-        scene_.TakeDirtyRects(dirty_);
-        compositor_.Send(scene_, dirty_, *layer_);
-        // Sprites may have moved under a still pointer; the cursor is the
-        // GUI thread's to change.
-        if (pointer_ && !pointerAsked_ && scene_.PointerAt(pointer_->x(), pointer_->y()) != shownPointer_) {
-            pointerAsked_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    const std::lock_guard again(playLock_);
-                    pointerAsked_ = false;
-                    if (pointer_) ShowPointerAt(*pointer_);
-                },
-                Qt::QueuedConnection);
+void PlayfieldWindow::RunTicks(int due, bool onTickThread) {
+    {
+        const std::lock_guard lock(playLock_);
+        // Not connected yet, or no longer: the clock goes on all the same.
+        for (int n = 0; n < due && events_; ++n) {
+            ++ticks_;
+            events_->Timer1_Timer();
         }
     }
+    ShowChanges(QRegion(), onTickThread);
+    if (due == 0) return;
+    const std::lock_guard lock(playLock_);
     if (tickObserver_)
         for (int n = 0; n < due; ++n) tickObserver_();
-    return events_ != nullptr;
+}
+
+void PlayfieldWindow::ShowChanges(const QRegion& exposed, bool onTickThread) {
+    std::unique_lock lock(playLock_);
+    if (!onTickThread) NoteWindow();
+    HandOver(exposed);
+    FollowPointer(onTickThread);
+    // Whoever shows frames now shows this one next.
+    if (composing_) return;
+    composing_ = true;
+    // Once the ticks have a thread of their own, the GUI thread shows a
+    // frame itself, at once, only where that cannot wait for the window
+    // system; else it wakes the tick thread to show it. So no event ever
+    // waits for the X server.
+    const bool tickThread = !onTickThread && timer1_ && timer1_->OnOwnThread() && timer1_->Running();
+    while (!pending_.Empty()) {
+        if (tickThread && !(layer_ && layer_->TakesWithoutWaiting(pending_.Pixels()))) {
+            timer1_->Nudge();
+            break;
+        }
+        TakePending(shown_);
+        lock.unlock();
+        Present(shown_);
+        lock.lock();
+    }
+    // The surface is not held between frames, so that nothing copies it
+    // when it is drawn into.
+    shown_.surface = QImage();
+    composing_ = false;
+}
+
+void PlayfieldWindow::HandOver(const QRegion& exposed) {
+    TakeChanges(scene_, pending_);
+    pending_.exposed += exposed;
+    pending_.window = look_;
+    pending_.label = labelLook_;
+}
+
+void PlayfieldWindow::TakePending(Frame& into) {
+    std::swap(into, pending_);
+    into.surface = surface_;
+    pending_.surface = QImage();
+    pending_.dirty.clear();
+    pending_.exposed = QRegion();
+}
+
+void PlayfieldWindow::Present(const Frame& frame) {
+    if (layer_) {
+        layer_->Show(frame, compositor_);
+        return;
+    }
+    // Qt paints the window, at once: paintEvent shows the scene as it is.
+    // Without a layer the ticks stay on the GUI thread, so this is there.
+    QRegion region = ToRegion(frame.dirty);
+    const qreal ratio = frame.window.ratio;
+    for (const QRect& d : frame.exposed)
+        region += QRect(QPoint(static_cast<int>(std::floor(d.x() / ratio)), static_cast<int>(std::floor(d.y() / ratio))),
+                        QPoint(static_cast<int>(std::ceil((d.right() + 1) / ratio)) - 1,
+                               static_cast<int>(std::ceil((d.bottom() + 1) / ratio)) - 1));
+    region = region.intersected(rect());
+    if (!region.isEmpty() && isVisible()) repaint(region);
+}
+
+void PlayfieldWindow::FollowPointer(bool onTickThread) {
+    if (!pointer_) return;
+    if (!onTickThread) {
+        ShowPointerAt(*pointer_);
+        return;
+    }
+    // The cursor is the GUI thread's to change.
+    if (pointerAsked_ || scene_.PointerAt(pointer_->x(), pointer_->y()) == shownPointer_) return;
+    pointerAsked_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const std::lock_guard again(playLock_);
+            pointerAsked_ = false;
+            if (pointer_) ShowPointerAt(*pointer_);
+        },
+        Qt::QueuedConnection);
 }
 
 void PlayfieldWindow::Command1Clicked() {
     const std::lock_guard lock(playLock_);
     if (events_) events_->Command1_Click();
-}
-
-void PlayfieldWindow::FlushChanges() {
-    const std::lock_guard lock(playLock_);
-    if (layer_) {
-        RepaintLayer(QRegion());
-    } else {
-        scene_.TakeDirtyRects(dirty_);
-        const QRegion dirty = ToRegion(dirty_).intersected(rect());
-        if (!dirty.isEmpty() && isVisible()) repaint(dirty);
-    }
-    // Sprites may have moved under a still pointer.
-    if (pointer_) ShowPointerAt(*pointer_);
 }
 
 const QCursor& PlayfieldWindow::CursorFor(form1::Pointer pointer) const {
@@ -242,44 +303,40 @@ void PlayfieldWindow::ShowPointerAt(QPoint point) {
 }
 
 void PlayfieldWindow::mouseMoveEvent(QMouseEvent* event) {
-    const std::lock_guard lock(playLock_);
     const QPoint point = event->position().toPoint();
-    pointer_ = point;
-    ShowPointerAt(point);
-    const Element* hit = scene_.HitTest(point.x(), point.y());
-    if (hit && hit->IsIconSprite() && events_) {
-        int button = 0;
-        if (event->buttons() & Qt::LeftButton) button |= 1;
-        if (event->buttons() & Qt::RightButton) button |= 2;
-        if (event->buttons() & Qt::MiddleButton) button |= 4;
-        int shift = 0;
-        if (event->modifiers() & Qt::ShiftModifier) shift |= 1;
-        if (event->modifiers() & Qt::ControlModifier) shift |= 2;
-        if (event->modifiers() & Qt::AltModifier) shift |= 4;
+    {
+        const std::lock_guard lock(playLock_);
+        pointer_ = point;
+        ShowPointerAt(point);
+        const Element* hit = scene_.HitTest(point.x(), point.y());
+        if (!hit || !hit->IsIconSprite() || !events_) return;
+        const Qt::MouseButtons b = event->buttons();
+        const Qt::KeyboardModifiers m = event->modifiers();
+        const int button = MouseButtonBits(b & Qt::LeftButton, b & Qt::RightButton, b & Qt::MiddleButton);
+        const int shift = ShiftBits(m & Qt::ShiftModifier, m & Qt::ControlModifier, m & Qt::AltModifier);
         events_->Image1_MouseMove(static_cast<std::int16_t>(hit->design->index), button, shift,
                                   static_cast<float>(form1::PixelsToTwips(point.x() - hit->rect.left)),
                                   static_cast<float>(form1::PixelsToTwips(point.y() - hit->rect.top)));
-        FlushChanges();
     }
+    FlushChanges();
 }
 
 void PlayfieldWindow::mousePressEvent(QMouseEvent* event) {
     const std::lock_guard lock(playLock_);
     const QPoint point = event->position().toPoint();
-    pressedOnSurface_ = event->button() == Qt::LeftButton && scene_.HitTest(point.x(), point.y()) == nullptr;
+    click_.Press(event->button() == Qt::LeftButton, scene_.HitTest(point.x(), point.y()) == nullptr);
 }
 
 void PlayfieldWindow::mouseReleaseEvent(QMouseEvent* event) {
-    const std::lock_guard lock(playLock_);
-    // The playfield's own Click: pressed and released on the bare surface.
-    const QPoint point = event->position().toPoint();
-    const bool click = pressedOnSurface_ && event->button() == Qt::LeftButton &&
-                       scene_.HitTest(point.x(), point.y()) == nullptr;
-    pressedOnSurface_ = false;
-    if (click && events_) {
+    {
+        const std::lock_guard lock(playLock_);
+        const QPoint point = event->position().toPoint();
+        const bool click =
+            click_.Release(event->button() == Qt::LeftButton, scene_.HitTest(point.x(), point.y()) == nullptr);
+        if (!click || !events_) return;
         events_->Form_Click();
-        FlushChanges();
     }
+    FlushChanges();
 }
 
 void PlayfieldWindow::leaveEvent(QEvent*) {
@@ -289,62 +346,101 @@ void PlayfieldWindow::leaveEvent(QEvent*) {
 
 void PlayfieldWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+    if (event->type() != QEvent::PaletteChange && event->type() != QEvent::FontChange) return;
+    QRegion labels;
+    {
         const std::lock_guard lock(playLock_);
         NoteLabelLook();
-        FlushChanges();
+        for (const Element& e : scene_.FrontToBack())
+            if (!e.IsImage()) labels += DeviceRect(ToQRect(e.rect), look_.ratio);
     }
+    // Both labels are drawn anew with the new look.
+    ShowChanges(labels, false);
 }
 
 void PlayfieldWindow::NoteLabelLook() {
-    compositor_.SetLabelLook({LabelFont(), palette().color(QPalette::Dark), palette().color(QPalette::Light)});
-    // Both labels are drawn anew with the new look.
-    for (const Element& e : scene_.FrontToBack())
-        if (!e.IsImage()) update(ToQRect(e.rect));
+    labelLook_ = {LabelFont(), palette().color(QPalette::Dark), palette().color(QPalette::Light)};
 }
 
 void PlayfieldWindow::NoteWindow() {
-    WindowLook look = compositor_.Window();
-    look.visible = isVisible();
-    look.area = rect();
-    look.ratio = devicePixelRatioF();
+    look_.visible = isVisible();
+    look_.area = rect();
+    look_.ratio = devicePixelRatioF();
     if (command1_) {
-        look.face = command1_->Face();
-        look.faceAt = command1_->geometry();
+        look_.face = command1_->Face();
+        look_.faceAt = command1_->geometry();
     }
-    compositor_.SetWindow(std::move(look));
+}
+
+bool PlayfieldWindow::event(QEvent* event) {
+    // Whenever Qt paints, its buffer replaces the Wayland layer's on the
+    // surface: then all of it, so that nothing older shows.
+    if (event->type() == QEvent::UpdateRequest && wayland_) update();
+    return QWidget::event(event);
 }
 
 void PlayfieldWindow::paintEvent(QPaintEvent* event) {
-    // With the layer over it, nothing of this window shows.
-    if (layer_) return;
-    const std::lock_guard lock(playLock_);
-    // An exposure paints the scene as it is now: what changed since the
-    // last flush must be painted too, where it was as well as where it is.
-    scene_.TakeDirtyRects(dirty_);
-    const QRegion pending = ToRegion(dirty_).intersected(rect());
-    if (!pending.isEmpty()) update(pending);
-    NoteWindow();
-    QPainter painter(this);
     const QRegion region = event->region();
+    if (wayland_) {
+        // The scene as it is now, until the layer's next buffer; what
+        // changed stays the layer's to send.
+        Frame now;
+        {
+            const std::lock_guard lock(playLock_);
+            NoteWindow();
+            now.controls = scene_.FrontToBack();
+            now.window = look_;
+            now.label = labelLook_;
+            now.surface = surface_;
+            wayland_->QtPainted();
+        }
+        QPainter painter(this);
+        painter.setClipRegion(region);
+        qtPaint_.Paint(painter, now, region, false);
+        return;
+    }
+    // With the X11 layer over it, nothing of this window shows.
+    if (layer_) return;
+    {
+        const std::lock_guard lock(playLock_);
+        // A paint shows the scene as it is now: what changed since the last
+        // frame goes with it, where it was as well as where it is.
+        NoteWindow();
+        HandOver(QRegion());
+        TakePending(painted_);
+    }
+    const QRegion rest = ToRegion(painted_.dirty).intersected(rect()).subtracted(region);
+    if (!rest.isEmpty()) update(rest);
+    QPainter painter(this);
     painter.setClipRegion(region);
-    compositor_.Paint(painter, scene_, region, false);
+    compositor_.Paint(painter, painted_, region, false);
+    painted_.surface = QImage();
 }
 
 void PlayfieldWindow::ShowCommand1Face() {
-    const std::lock_guard lock(playLock_);
-    NoteWindow();
-    if (layer_) RepaintLayer(QRegion(DeviceRect(command1_->geometry(), devicePixelRatioF())));
+    QRegion face;
+    {
+        const std::lock_guard lock(playLock_);
+        NoteWindow();
+        if (!layer_ || !command1_) return;
+        face = DeviceRect(command1_->geometry(), look_.ratio);
+    }
+    ShowChanges(face, false);
 }
 
-void PlayfieldWindow::RepaintLayer(const QRegion& device) {
-    const std::lock_guard lock(playLock_);
-    NoteWindow();
-    // Whatever is composed shows the scene as it is now, so what changed
-    // since the last flush goes with it: the scene then knows again what
-    // the window shows, which a control's next change must clear.
-    scene_.TakeDirtyRects(dirty_);
-    compositor_.Send(scene_, dirty_, device, *layer_);
+void PlayfieldWindow::ShowWaylandLayer() {
+    if (layer_ && !wayland_) return;
+    if (wayland_) {
+        if (!wayland_->Follow(*this)) SayFallback("the window, shown again, has no Wayland surface to draw on");
+    } else if (!waylandTried_) {
+        waylandTried_ = true;
+        std::string why;
+        auto made = WaylandLayer::Create(*this, &why);
+        wayland_ = made.get();
+        layer_ = std::move(made);
+        if (!why.empty()) SayFallback("drawing through Qt's backing store: " + why);
+    }
+    update();
 }
 
 }  // namespace deskhunt::qt

@@ -5,22 +5,22 @@
 // shows is composed from them by the compositor, and Timer1's ticks come
 // from the ticker.
 //
-// The tick, from the clock to the pixels: Ticker (when a tick is due, on
-// which thread) -> RunTicks here (the game's Timer1_Timer under the lock)
-// -> Compositor (the pixels of what changed) -> X11Layer (to the server).
+// A tick, from the clock to the pixels, in four files: Ticker (when a tick
+// is due, on which thread) -> RunTicks here (the game's Timer1_Timer under
+// the lock) -> ShowChanges here (the hand-over into a Frame, then Present)
+// -> Compositor (the pixels of what changed) -> X11Layer (to the server)
+// or WaylandLayer (into a buffer of the window's surface).
+// Every other request for a frame (an event, an exposure, a paint) takes
+// the same ShowChanges.
 //
 // On X11 the pixels go straight to a child window (X11Layer) that covers
 // the whole window, Command1 included, whose face is composed there as the
-// front-most control. Elsewhere (Wayland, offscreen) the window paints
-// itself through Qt from the same compositor.
+// front-most control. On Wayland they go into buffers of the window's own
+// surface (WaylandLayer), which Qt paints only when it must. Elsewhere
+// (offscreen, or where a layer cannot be had) the window paints itself
+// through Qt from the same compositor.
 //
-// Threads: the window, its events and everything of Qt are the GUI
-// thread's. Once the layer shows, the ticks run on the ticker's thread; a
-// tick and an event never run at once, as both hold the playfield's lock,
-// and the events go to the game only under it. The tick thread touches the
-// game, the scene and the compositor, never the widget: what it needs of
-// the window is noted by the GUI thread (the compositor's window look), and
-// the cursor is changed by a queued call back to the GUI thread.
+// Threads: the rules are in ticker.h.
 #ifndef DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 #define DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 
@@ -41,9 +41,12 @@
 #include "forms/form1_events.h"
 #include "platform/qt/command_button.h"
 #include "platform/qt/compositor.h"
+#include "platform/qt/drawing_layer.h"
 #include "platform/qt/picture_store.h"
 #include "platform/qt/ticker.h"
+#include "platform/qt/wayland_layer.h"
 #include "platform/qt/x11_layer.h"
+#include "platform/playfield_rules.h"
 #include "platform/scene.h"
 
 namespace deskhunt::testing {
@@ -85,7 +88,8 @@ public:
 
     void SetFormSize(double widthTwips, double heightTwips);
     // Copies the screen into the persistent surface, pixel for pixel at the
-    // device resolution. A failed copy leaves the surface as it was.
+    // device resolution. A failed copy says why on stderr and leaves the
+    // surface its background colour.
     void CopyDesktop();
     // Centred on the primary screen at its size now, which after start-up
     // is the screen's: so it covers the screen exactly.
@@ -93,10 +97,13 @@ public:
     // Timer1 stops, no event reaches the game any more, the window goes.
     void Unload();
 
-    // Repaints what the controls' changes uncovered or covered, at once.
-    void FlushChanges();
+    // Shows what the controls' changes uncovered or covered: at once, or,
+    // while the ticks run on their own thread, by that thread right away.
+    // Not under the playfield's lock.
+    void FlushChanges() { ShowChanges(QRegion(), false); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -107,29 +114,52 @@ protected:
 private:
     friend class deskhunt::testing::PlayfieldHooks;
 
-    // `due` ticks of Timer1, counted and run, and what they changed shown;
-    // on the ticker's thread or the GUI thread, under the lock. False once
-    // no handlers are attached.
-    bool RunTicks(int due, bool onTickThread);
+    // `due` ticks of Timer1 (none: only what is waiting to be shown), run
+    // under the lock, then shown. Nothing of the game while no handlers
+    // are attached.
+    void RunTicks(int due, bool onTickThread);
     void Command1Clicked();
+
+    // The one route of a frame, whoever asked for it (a tick on either
+    // thread, an event, an exposure of the layer): the hand-over under the
+    // lock, then the frame shown without it, by this thread or by the one
+    // showing frames already. `exposed` is in device pixels. Never called
+    // under the lock.
+    void ShowChanges(const QRegion& exposed, bool onTickThread);
+    // The hand-over, under the lock: the scene's changes and `exposed` go
+    // into the pending frame, which takes the scene and the window as they
+    // are now.
+    void HandOver(const QRegion& exposed);
+    // The pending frame, taken to be shown; under the lock.
+    void TakePending(Frame& into);
+    // The one place a frame goes to whichever pixel sink is active: the
+    // drawing layer of the program's own (drawing_layer.h; X11Layer on
+    // X11), or else Qt's paint of this window, through paintEvent. Without
+    // the lock.
+    void Present(const Frame& frame);
+
     void ShowPointerAt(QPoint point);
-    // The window as it is now, noted for composing from any thread.
+    // After a hand-over: sprites may have moved under a still pointer.
+    void FollowPointer(bool onTickThread);
+    // The window as it is now, noted for the frames; under the lock.
     void NoteWindow();
     void NoteLabelLook();
     // Command1's face, composed as the front-most control on the layer.
     void ShowCommand1Face();
-    // Composes `device` (device pixels) and what changed, on the layer; on
-    // the GUI thread, which first takes note of the window as it is now.
-    void RepaintLayer(const QRegion& device);
+    // The Wayland layer made, or told of the window's new surface; GUI
+    // thread, under the lock, once the window is shown.
+    void ShowWaylandLayer();
     const QCursor& CursorFor(form1::Pointer pointer) const;
 
-    // Held by a tick and by every event that may reach the game or the
-    // scene. Recursive, as an event handler may end in a flush or an unload.
+    // The hand-over's lock: held by a tick for the game and the scene, and
+    // by every event that may reach them, never while a frame is composed
+    // or sent. Recursive, as Qt may send an event (a leave, on hiding)
+    // while a handler holds it.
     mutable std::recursive_mutex playLock_;
 
     Scene scene_{};
     QImage surface_{};  // device pixels; its ratio is the screen's
-    Compositor compositor_{surface_};
+    Compositor compositor_{};
     QPointer<CommandButton> command1_{};
     std::atomic<int> ticks_{0};
     Form1Events* events_ = nullptr;
@@ -139,9 +169,23 @@ private:
     std::optional<form1::Pointer> shownPointer_{};
     std::optional<QPoint> pointer_{};  // last known place of the pointer
     bool pointerAsked_ = false;  // the tick thread asked for the cursor to follow
-    bool pressedOnSurface_ = false;
-    std::unique_ptr<X11Layer> layer_{};
-    std::vector<PixelRect> dirty_{};  // reused every flush
+    SurfaceClick click_{};
+    // What the frames show of the window, as the GUI thread last noted it.
+    WindowLook look_{};
+    LabelLook labelLook_{};
+    // Frames: the pending one gathers hand-overs; the one shown belongs to
+    // the thread that set `composing_`, until it clears it.
+    Frame pending_{};
+    Frame shown_{};
+    Frame painted_{};  // Qt's paint: what a paint event shows
+    bool composing_ = false;
+    std::unique_ptr<DrawingLayer> layer_{};
+    // The layer where it is the Wayland one: Qt's paints still show there,
+    // composed by a compositor of their own, as the layer's may be busy on
+    // the tick thread.
+    WaylandLayer* wayland_ = nullptr;
+    bool waylandTried_ = false;
+    Compositor qtPaint_{};
     // Last, so that it goes first: no tick runs while the rest goes.
     std::unique_ptr<Ticker> timer1_{};
 };

@@ -70,30 +70,6 @@ void QtPlatform::Connect(Form1Events& events) { form1_->SetEvents(&events); }
 
 void QtPlatform::Disconnect() { form1_->SetEvents(nullptr); }
 
-void QtPlatform::SetLeft(Sprite sprite, int index, float twips) {
-    form1_->Controls().SetLeft(sprite, index, twips);
-}
-
-void QtPlatform::SetTop(Sprite sprite, int index, float twips) {
-    form1_->Controls().SetTop(sprite, index, twips);
-}
-
-void QtPlatform::SetPicture(Sprite sprite, int index, Picture picture) {
-    form1_->Controls().SetPicture(sprite, index, picture);
-}
-
-float QtPlatform::IconWidth() {
-    return static_cast<float>(form1_->Controls().SpriteElement(Sprite::Image1, 0).design->width);
-}
-
-float QtPlatform::IconHeight() {
-    return static_cast<float>(form1_->Controls().SpriteElement(Sprite::Image1, 0).design->height);
-}
-
-void QtPlatform::SetScoreCaption(const std::string& caption) {
-    form1_->Controls().SetLabel1Caption(caption);
-}
-
 void QtPlatform::SetFormSize(float widthTwips, float heightTwips) {
     form1_->SetFormSize(widthTwips, heightTwips);
 }
@@ -111,10 +87,6 @@ double QtPlatform::ScreenHeightTwips() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().height() * double{form1::kTwipsPerPixel} : 0.0;
 }
-
-void QtPlatform::Randomize() { random_.Randomize(); }
-
-float QtPlatform::Rnd() { return random_.Rnd(); }
 
 std::string QtPlatform::CurrentDirectory() {
     std::error_code error;

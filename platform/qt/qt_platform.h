@@ -2,10 +2,9 @@
 // playfield window, Form2 the picture store, and the services come from Qt
 // and the C++ library.
 //
-// Threads: the game calls these from its events on the GUI thread and from
-// GameTick, which may run on the tick thread; either way under the
-// playfield's lock. What GameTick calls (the sprites' places and pictures,
-// the score caption) changes only the scene.
+// Threads (ticker.h): the game calls these under the playfield's lock, from
+// its events and from GameTick, which may run on the tick thread; what
+// GameTick calls changes only the scene.
 #ifndef DESKHUNT_PLATFORM_QT_QT_PLATFORM_H
 #define DESKHUNT_PLATFORM_QT_QT_PLATFORM_H
 
@@ -15,11 +14,10 @@
 #include <string>
 
 #include "forms/form1_events.h"
-#include "platform/platform.h"
 #include "platform/qt/glass_sound.h"
 #include "platform/qt/picture_store.h"
 #include "platform/qt/playfield.h"
-#include "platform/random_source.h"
+#include "platform/scene_platform.h"
 
 namespace deskhunt::qt {
 
@@ -33,7 +31,7 @@ void QuitEventLoop();
 // nothing, and Qt goes on as usual.
 std::optional<std::string> DisplayProblem();
 
-class QtPlatform : public Platform {
+class QtPlatform : public ScenePlatform {
 public:
     // Loads Form2 and Form1, hidden. `end` carries out End.
     explicit QtPlatform(std::function<void()> end = QuitEventLoop);
@@ -49,27 +47,21 @@ public:
     const PictureStore& Form2() const { return *form2_; }
     GlassSound& Sound() { return *sound_; }
 
-    void SetLeft(Sprite sprite, int index, float twips) override;
-    void SetTop(Sprite sprite, int index, float twips) override;
-    void SetPicture(Sprite sprite, int index, Picture picture) override;
-    float IconWidth() override;
-    float IconHeight() override;
-    void SetScoreCaption(const std::string& caption) override;
     void SetFormSize(float widthTwips, float heightTwips) override;
     void CopyDesktop() override;
     void Show() override;
     double ScreenWidthTwips() override;
     double ScreenHeightTwips() override;
-    void Randomize() override;
-    float Rnd() override;
     std::string CurrentDirectory() override;
     void PlaySound(const std::string& path) override;
     void UnloadForm1() override;
     void UnloadForm2() override;
     void End() override;
 
+protected:
+    Scene& Controls() override { return form1_->Controls(); }
+
 private:
-    RandomSource random_{};
     std::unique_ptr<PictureStore> form2_{};
     std::unique_ptr<PlayfieldWindow> form1_{};
     std::unique_ptr<GlassSound> sound_{};

@@ -1,5 +1,9 @@
 #include "platform/qt/ticker.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 namespace deskhunt::qt {
 
 Ticker::Ticker(std::chrono::nanoseconds period, Run run, MayLeave mayLeave)
@@ -15,10 +19,7 @@ void Ticker::Arm() { timer_.start(clock_.MillisecondsUntilNext(TickClock::Clock:
 void Ticker::Fired() {
     if (stop_) return;
     const int due = clock_.TakeDue(TickClock::Clock::now());
-    if (due > 0 && !run_(due, false)) {
-        stop_ = true;
-        return;
-    }
+    if (due > 0) run_(due, false);
     // Re-armed only now, so a tick never starts while one is running.
     if (stop_) return;
     if (mayLeave_ && mayLeave_())
@@ -29,16 +30,24 @@ void Ticker::Fired() {
 
 void Ticker::Loop() {
     for (;;) {
+        bool nudged = false;
         {
             std::unique_lock wait(wait_);
-            if (wake_.wait_until(wait, clock_.NextDue(), [this] { return stop_.load(); })) return;
+            wake_.wait_until(wait, clock_.NextDue(), [this] { return stop_.load() || nudged_; });
+            if (stop_) return;
+            nudged = std::exchange(nudged_, false);
         }
         const int due = clock_.TakeDue(TickClock::Clock::now());
-        if (due > 0 && !run_(due, true)) {
-            stop_ = true;
-            return;
-        }
+        if (due > 0 || nudged) run_(due, true);
     }
+}
+
+void Ticker::Nudge() {
+    {
+        const std::lock_guard wait(wait_);
+        nudged_ = true;
+    }
+    wake_.notify_all();
 }
 
 void Ticker::Stop() {
@@ -51,8 +60,15 @@ void Ticker::Stop() {
 }
 
 void Ticker::StopAndWait() {
+    // A programming error, caught where it is made: the join would never
+    // return, and skipping it would leave a joinable thread to the
+    // destructor, which ends the process with no word of why.
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+        std::fputs("deskhunt: Ticker::StopAndWait called on the tick thread\n", stderr);
+        std::abort();
+    }
     Stop();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 bool Ticker::Running() const {

@@ -1,19 +1,46 @@
-// Timer1's ticks: where each one runs, when it sleeps, how it stops.
+// Timer1's ticks: where each one runs, when it sleeps, how it stops; and
+// the threading rules of the Qt front end, which are written here, where
+// the tick thread lives, and only here.
 //
 // From the moment the playfield loads, the ticks come through the event
 // loop on the GUI thread (a single-shot QTimer re-armed for each next due
 // tick), so the first one comes only after Main has returned. Once the
-// playfield may take them elsewhere (it shows on its own X11 layer), they
-// move to a thread of their own, which sleeps until each tick is due: the
-// event loop then wakes only for input.
+// playfield may take them elsewhere (it shows on a drawing layer of its
+// own), they move to a thread of their own, which sleeps until each tick is
+// due, or until nudged: the event loop then wakes only for input. A tick is
+// one call of the `run` callback with the number of ticks due (after a
+// stall, up to kMaxCatchUpTicks at once; none when nudged) and whether it
+// runs on the tick thread. The ticker itself touches nothing but its clock
+// and its own state.
 //
-// On either thread a tick is one call of the `run` callback with the number
-// of ticks due (after a stall, up to kMaxCatchUpTicks at once) and whether
-// it runs on the tick thread. The
-// callback takes the playfield's lock itself; from the tick thread it may
-// touch the game, the scene and the compositor under that lock, and nothing
-// of Qt but by a queued call to the GUI thread. The ticker itself touches
-// nothing but its clock and its own state.
+// The threading rules:
+// - The GUI thread owns everything of Qt: the widgets, the window, the
+//   cursor, QScreen, QPixmap, QPalette. Other threads reach it only by a
+//   queued call (the cursor that follows what the ticks move).
+// - The playfield's lock guards the hand-over and nothing longer: the game
+//   (Module1, its events and ticks), the scene, the window look the GUI
+//   thread notes, and the pending frame. A tick holds it for the game's
+//   Timer1_Timer and the hand-over; an event, for its handler.
+// - A frame (compositor.h) is a snapshot taken at the hand-over: the
+//   controls, the dirty rectangles, what was exposed, the looks and the
+//   shared surface. It is composed and sent without the lock, any wait on
+//   the X server included, by the one thread that shows frames: the GUI
+//   thread until the ticks have their own thread, and that thread from
+//   then on, which the GUI thread nudges instead of composing itself. So
+//   no event ever waits for the X server. The compositor, the drawing layer
+//   (its ring, its fences) and the frame being shown belong to that thread.
+// - The store pictures are prepared on the GUI thread before any frame and
+//   never change; a frame reads only them and its own plain data.
+// - Qt's xcb connection may be used from any thread; the layer's exposures
+//   arrive on the GUI thread and are handed over like any change.
+// - On Wayland the layer's requests go on Qt's display connection, which
+//   any thread may send on; its events (buffer releases) come on a queue of
+//   its own that only the frames' thread reads, without waiting. What the
+//   GUI thread tells the layer (the window's surface, its loss before Qt
+//   hides the window, Qt's paints) is under the layer's own lock, held for
+//   that note and the few requests on the surface. Qt's paints, which still
+//   show there, compose through a compositor of their own.
+// - On Windows everything runs on the message loop's one thread.
 #ifndef DESKHUNT_PLATFORM_QT_TICKER_H
 #define DESKHUNT_PLATFORM_QT_TICKER_H
 
@@ -32,9 +59,9 @@ namespace deskhunt::qt {
 
 class Ticker {
 public:
-    // Runs `due` ticks; false once there is no game to tick any more, and
-    // the ticker stops.
-    using Run = std::function<bool(int due, bool onTickThread)>;
+    // Runs `due` ticks. Whether there is a game to tick yet is the
+    // callback's affair: the ticks stop only when Stop is called.
+    using Run = std::function<void(int due, bool onTickThread)>;
     // Asked on the GUI thread after each tick there: may the ticks move to
     // their own thread now?
     using MayLeave = std::function<bool()>;
@@ -50,8 +77,13 @@ public:
     // GUI thread only.
     void Stop();
     // Stop, and no tick is running when this returns. GUI thread, not
-    // under the playfield's lock.
+    // under the playfield's lock; called on the tick thread it would wait
+    // for itself, and it ends the process with a line saying so.
     void StopAndWait();
+    // Once the ticks run on their own thread: it wakes at once and calls
+    // `run` with no tick due (unless one is), for a frame that waits to be
+    // shown. Any thread.
+    void Nudge();
     // GUI thread only.
     bool Running() const;
     bool OnOwnThread() const { return thread_.joinable(); }
@@ -69,6 +101,7 @@ private:
     std::mutex wait_;
     std::condition_variable wake_;
     std::atomic<bool> stop_{false};
+    bool nudged_ = false;  // under wait_
 };
 
 }  // namespace deskhunt::qt

@@ -13,7 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/qt/fallback.h"
 
 namespace deskhunt::qt {
 namespace {
@@ -25,6 +30,9 @@ constexpr int kMaxPixelsPerPut = 64 * 1024;
 // and a fence is needed only every few of them.
 constexpr std::uint64_t kRingBytes = 4u << 20;
 constexpr int kMaxPixelsPerShmPut = static_cast<int>(kRingBytes / 4 / 4);
+// Without the ring, what a socket's buffer takes at once, so that a write
+// of it does not wait for the server to read: a kill's frame is a tenth.
+constexpr std::size_t kMaxPixelsWithoutWaiting = 16 * 1024;
 
 template <typename Reply>
 struct Freed {
@@ -58,32 +66,40 @@ bool Has32BitPixels(const xcb_setup_t* setup, std::uint8_t depth) {
     return false;
 }
 
+// Where the layer cannot be made, the playfield paints through Qt.
+std::unique_ptr<X11Layer> NoLayer(const std::string& cause) {
+    SayFallback("drawing through Qt's backing store: " + cause);
+    return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, Exposed exposed) {
+    // Not X11 at all: Qt's paint is this platform's own way, no fallback.
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return nullptr;
     xcb_connection_t* c = x11->connection();
     const xcb_setup_t* setup = xcb_get_setup(c);
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return nullptr;
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return NoLayer("the X server's images are most significant byte first");
     // The layer must take no pointer input at all (an empty input shape,
     // SHAPE 1.1), or the playfield would never see the pointer enter it.
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
-    if (!shape || !shape->present) return nullptr;
+    if (!shape || !shape->present) return NoLayer("the X server has no SHAPE extension");
     const Freed<xcb_shape_query_version_reply_t> shapeVersion{
         xcb_shape_query_version_reply(c, xcb_shape_query_version(c), nullptr)};
     if (!shapeVersion || (shapeVersion->major_version == 1 && shapeVersion->minor_version < 1))
-        return nullptr;
+        return NoLayer("the X server's SHAPE extension is older than 1.1");
 
     const auto parent = static_cast<xcb_window_t>(window.winId());
     const Freed<xcb_get_window_attributes_reply_t> attributes{
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, parent), nullptr)};
-    if (!attributes) return nullptr;
+    if (!attributes) return NoLayer("the X server did not tell the window's visual");
     std::uint8_t depth = 0;
     const xcb_visualtype_t* visual = FindVisual(setup, attributes->visual, &depth);
     if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || visual->red_mask != 0xff0000u ||
         visual->green_mask != 0xff00u || visual->blue_mask != 0xffu || !Has32BitPixels(setup, depth))
-        return nullptr;
+        return NoLayer("the window's visual has no 32-bit xRGB pixels (depth " + std::to_string(depth) + ")");
 
     std::unique_ptr<X11Layer> layer(new X11Layer());
     layer->connection_ = c;
@@ -135,14 +151,21 @@ X11Layer::~X11Layer() {
 }
 
 bool X11Layer::AttachRing() {
+    // Without the shared ring every put carries its pixels in the request:
+    // the same picture, at some more cost to both sides.
+    const auto noRing = [](const std::string& cause) {
+        SayFallback("MIT-SHM not used, the pixels go in the requests: " + cause);
+        return false;
+    };
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection_, &xcb_shm_id);
-    if (!shm || !shm->present) return false;
+    if (!shm || !shm->present) return noRing("the X server has no MIT-SHM extension");
     const int id = shmget(IPC_PRIVATE, kRingBytes, IPC_CREAT | 0600);
-    if (id < 0) return false;
+    if (id < 0) return noRing(std::string("shmget: ") + std::strerror(errno));
     void* address = shmat(id, nullptr, 0);
     if (address == reinterpret_cast<void*>(-1)) {
+        const int error = errno;
         shmctl(id, IPC_RMID, nullptr);
-        return false;
+        return noRing(std::string("shmat: ") + std::strerror(error));
     }
     segment_ = xcb_generate_id(connection_);
     xcb_generic_error_t* error =
@@ -150,9 +173,12 @@ bool X11Layer::AttachRing() {
     // Attached or not, nothing else may ever attach it.
     shmctl(id, IPC_RMID, nullptr);
     if (error) {
+        const int code = error->error_code;
         std::free(error);
         shmdt(address);
-        return false;
+        // A server on another machine, or in another IPC namespace, cannot
+        // see the segment.
+        return noRing("the X server could not attach the shared segment (X error " + std::to_string(code) + ")");
     }
     ring_ = static_cast<std::uint8_t*>(address);
     return true;
@@ -182,6 +208,14 @@ void X11Layer::WaitOldestFence() {
     std::free(error);
     tail_ = fences_.front().head;
     fences_.pop_front();
+}
+
+bool X11Layer::TakesWithoutWaiting(std::size_t pixels) {
+    const std::uint64_t bytes = std::uint64_t(pixels) * 4u;
+    if (!ring_) return pixels <= kMaxPixelsWithoutWaiting;
+    ReapFences();
+    // A slice may have to skip to the ring's start: room for twice as much.
+    return head_ - tail_ + 2 * bytes <= kRingBytes;
 }
 
 void X11Layer::SetSize(QSize size) {

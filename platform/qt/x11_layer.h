@@ -11,10 +11,8 @@
 // cursor are the playfield's alone; it asks only for Expose, which comes
 // back as a callback.
 //
-// Threads: made, sized and told of exposures on the GUI thread; its strips
-// are composed and sent by whichever thread holds the playfield's lock (the
-// tick thread between ticks), over Qt's own xcb connection, which may be
-// used from any thread.
+// Threads (ticker.h): made, sized and told of exposures on the GUI
+// thread; it shows frames on the thread that shows them.
 #ifndef DESKHUNT_PLATFORM_QT_X11_LAYER_H
 #define DESKHUNT_PLATFORM_QT_X11_LAYER_H
 
@@ -29,26 +27,33 @@
 #include <vector>
 
 #include "platform/qt/compositor.h"
+#include "platform/qt/drawing_layer.h"
 
 class QWidget;
 struct xcb_connection_t;
 
 namespace deskhunt::qt {
 
-class X11Layer : public QAbstractNativeEventFilter, public PixelSink {
+class X11Layer : public QAbstractNativeEventFilter, public PixelSink, public DrawingLayer {
 public:
     using Exposed = std::function<void(const QRegion& device)>;
 
     // The layer over `window` (created, not yet mapped), `size` device
     // pixels; nullptr where the platform is not X11, the server has no
     // SHAPE 1.1, or the display's pixels are not 32-bit xRGB, the layout of
-    // QImage::Format_RGB32.
+    // QImage::Format_RGB32. On X11 a null layer, and a layer without the
+    // shared ring, say their cause in one line (fallback.h).
     static std::unique_ptr<X11Layer> Create(QWidget& window, QSize size, Exposed exposed);
     ~X11Layer() override;
     X11Layer(const X11Layer&) = delete;
     X11Layer& operator=(const X11Layer&) = delete;
 
-    void SetSize(QSize size);
+    void SetSize(QSize size) override;
+    // The frame composed in strips, each sent as it is made.
+    void Show(const Frame& frame, Compositor& compositor) override { compositor.Send(frame, *this); }
+    // With the ring: when the pixels fit in what the server has given
+    // back. Without: when they are few enough for the socket's buffer.
+    bool TakesWithoutWaiting(std::size_t pixels) override;
 
     // The most pixels one Put may carry.
     int MaxPixels() const override { return maxPixels_; }

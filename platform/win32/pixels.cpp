@@ -3,26 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/pixels.h"
+
 namespace deskhunt::win32 {
-
-namespace {
-
-// Source-over for premultiplied pixels: out = src + dst x (255 - a) / 255.
-std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
-    const std::uint32_t alpha = src >> 24;
-    if (alpha == 255) return src;
-    if (alpha == 0) return dst;
-    const std::uint32_t keep = 255 - alpha;
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const std::uint32_t s = (src >> shift) & 0xFF;
-        const std::uint32_t d = (dst >> shift) & 0xFF;
-        out |= std::min<std::uint32_t>(255, s + (d * keep + 127) / 255) << shift;
-    }
-    return out;
-}
-
-}  // namespace
 
 void Compose(PixelView target, const PixelImage& picture, int x, int y, PixelRect clip) {
     const PixelRect area = PixelRect{x, y, x + picture.width, y + picture.height}
@@ -32,7 +15,7 @@ void Compose(PixelView target, const PixelImage& picture, int x, int y, PixelRec
     for (int row = area.top; row < area.bottom; ++row) {
         std::uint32_t* out = target.pixels + std::size_t(row) * target.width;
         const std::uint32_t* in = picture.pixels.data() + std::size_t(row - y) * picture.width;
-        for (int col = area.left; col < area.right; ++col) out[col] = Over(in[col - x], out[col]);
+        BlendRow(out + area.left, in + (area.left - x), area.Width());
     }
 }
 
@@ -64,15 +47,7 @@ void CopyArea(PixelView target, const PixelView& source, PixelRect area) {
 }
 
 PixelRect OpaqueBox(const PixelImage& picture) {
-    PixelRect box{picture.width, picture.height, 0, 0};
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            if ((picture.At(x, y) >> 24) == 0) continue;
-            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                   std::max(box.bottom, y + 1)};
-        }
-    }
-    return box.Empty() ? PixelRect{} : box;
+    return deskhunt::OpaqueBox(picture.pixels.data(), picture.width, picture.height, picture.width);
 }
 
 }  // namespace deskhunt::win32

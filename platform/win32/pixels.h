@@ -32,7 +32,8 @@ struct PixelView {
 
 // Lays `picture` with its top-left corner at (x, y) over `target`, touching
 // only the pixels inside `clip` (and inside the target). Fully transparent
-// pixels leave the target as it was; opaque ones replace it.
+// pixels leave the target as it was; opaque ones replace it; partly
+// transparent ones blend as platform/pixels.h says.
 void Compose(PixelView target, const PixelImage& picture, int x, int y, PixelRect clip);
 
 // `picture` drawn at `width` x `height` pixels by its nearest pixels: each

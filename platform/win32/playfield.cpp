@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "forms/form1.h"
+#include "platform/win32/desktop_copy.h"
 #include "platform/win32/fonts.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/sound.h"
 #include "platform/win32/text.h"
+#include "platform/playfield_rules.h"
 #include "platform/tick_clock.h"
 
 namespace deskhunt::win32 {
@@ -22,25 +24,11 @@ constexpr wchar_t kWindowClass[] = L"DeskhuntForm1";
 using form1::PixelsToTwips;
 using form1::TwipsToPixels;
 
-// VB-style MouseMove arguments: Button 1 left, 2 right, 4 middle;
-// Shift 1 shift, 2 control, 4 alt.
 int MouseButtons(WPARAM keys) {
-    return ((keys & MK_LBUTTON) ? 1 : 0) | ((keys & MK_RBUTTON) ? 2 : 0) |
-           ((keys & MK_MBUTTON) ? 4 : 0);
+    return MouseButtonBits(keys & MK_LBUTTON, keys & MK_RBUTTON, keys & MK_MBUTTON);
 }
 
-int ShiftState(WPARAM keys) {
-    return ((keys & MK_SHIFT) ? 1 : 0) | ((keys & MK_CONTROL) ? 2 : 0) |
-           ((GetKeyState(VK_MENU) < 0) ? 4 : 0);
-}
-
-COLORREF ToColorRef(form1::Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
-
-const form1::Control& Design(std::string_view name) {
-    for (const form1::Control& control : form1::kControls)
-        if (control.name == name) return control;
-    return form1::kControls.front();
-}
+int ShiftState(WPARAM keys) { return ShiftBits(keys & MK_SHIFT, keys & MK_CONTROL, GetKeyState(VK_MENU) < 0); }
 
 CursorHandle LoadSight(HINSTANCE module, int id) {
     return CursorHandle(static_cast<HCURSOR>(
@@ -116,7 +104,7 @@ Playfield::Playfield(HINSTANCE module) : module_(module) {
         SetWindowPos(window_, nullptr, 0, 0, width, height,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    const form1::Control& command1 = Design("Command1");
+    const form1::Control& command1 = form1::kCommand1;
     const std::wstring buttonCaption = Utf8ToWide(command1.caption);
     button_ = CreateWindowExW(
         0, L"BUTTON", buttonCaption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
@@ -139,43 +127,14 @@ Playfield::~Playfield() {
     UnregisterClassW(kWindowClass, module_);
 }
 
-int Playfield::Run() {
-    // One waitable timer, re-armed for each next due tick, wakes the loop
-    // for Timer1; messages wake it as well.
-    HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-    TickClock clock(TickClock::Clock::now(), TimerPeriod(Design("Timer1").intervalMs));
-    const auto arm = [&] {
-        LARGE_INTEGER due{};
-        // Relative times are negative, in units of 100 ns.
-        due.QuadPart = -std::max<std::int64_t>(1, clock.UntilNext(TickClock::Clock::now()).count() / 100);
-        SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
-    };
-    arm();
-
-    int exitCode = 0;
-    for (bool running = true; running;) {
-        const DWORD woken =
-            MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_OBJECT_0) {
-            Tick(clock.TakeDue(TickClock::Clock::now()));
-            arm();
-        }
-        MSG msg{};
-        while (running && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                exitCode = static_cast<int>(msg.wParam);
-                running = false;
-            } else if (PressesCommand1(msg)) {
-                SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCommand1Id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(button_));
-            } else {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-    }
-    CloseHandle(timer);
-    return exitCode;
+int Playfield::Run(TickWait wait) {
+    return RunMessageLoop(
+        wait, TimerPeriod(form1::kTimer1.intervalMs), [this](int due) { Tick(due); },
+        [this](const MSG& msg) {
+            if (!PressesCommand1(msg)) return false;
+            SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCommand1Id, BN_CLICKED), reinterpret_cast<LPARAM>(button_));
+            return true;
+        });
 }
 
 bool Playfield::PressesCommand1(const MSG& msg) const {
@@ -219,11 +178,11 @@ LRESULT Playfield::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         OnMouseMove(wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
     case WM_LBUTTONDOWN:
-        buttonDownOnSurface_ = scene_.HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) == nullptr;
+        click_.Press(true, scene_.HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) == nullptr);
         return 0;
     case WM_LBUTTONUP:
-        if (std::exchange(buttonDownOnSurface_, false) && events_ != nullptr &&
-            scene_.HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) == nullptr)
+        if (click_.Release(true, scene_.HitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) == nullptr) &&
+            events_ != nullptr)
             events_->Form_Click();
         return 0;
     case WM_COMMAND:
@@ -298,9 +257,9 @@ void Playfield::OnPaint() {
     for (const RECT& r : rects) {
         const PixelRect area{r.left, r.top, r.right, r.bottom};
         if (area.Empty()) continue;
-        if (frame_.Valid() && surface_.Valid() && store_) {
-            ComposeArea(area);
-            BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, frame_.Dc(), r.left,
+        if (compositor_.Valid() && surface_.Valid() && store_) {
+            compositor_.Compose(surface_, scene_, *store_, labelFont_.get(), area);
+            BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, compositor_.Dc(), r.left,
                    r.top, SRCCOPY);
         } else {
             FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
@@ -310,56 +269,11 @@ void Playfield::OnPaint() {
     DeleteObject(region);
 }
 
-void Playfield::ComposeArea(const PixelRect& area) {
-    GdiFlush();
-    CopyArea(frame_.Pixels(), surface_.Pixels(), area);
-    const std::vector<Element>& elements = scene_.FrontToBack();
-    // Back to front: Image1(0) first, Label2 last.
-    for (auto element = elements.rbegin(); element != elements.rend(); ++element) {
-        const PixelRect& bounds = element->rect;
-        if (bounds.Intersect(area).Empty()) continue;
-        if (element->IsImage()) {
-            Compose(frame_.Pixels(), PictureOf(*element), bounds.left, bounds.top, area);
-        } else {
-            DrawLabel(*element, area);
-            GdiFlush();
-        }
-    }
-}
-
-void Playfield::DrawLabel(const Element& label, const PixelRect& clip) {
-    HDC dc = frame_.Dc();
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-    const PixelRect& bounds = label.rect;
-    RECT r{bounds.left, bounds.top, bounds.right, bounds.bottom};
-    HBRUSH background = CreateSolidBrush(ToColorRef(label.design->background));
-    FillRect(dc, &r, background);
-    DeleteObject(background);
-    if (label.design->singleBorder) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ToColorRef(label.design->foreground));
-    if (label.design->labelFont && labelFont_) SelectObject(dc, labelFont_.get());
-    const std::wstring text = Utf8ToWide(label.caption);
-    // One line, centred across and down, as the Qt build draws it.
-    UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
-    if (label.design->centred) format |= DT_CENTER;
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
-    RestoreDC(dc, saved);
-}
-
 void Playfield::ResizeSurface(int width, int height) {
-    Canvas next(width, height);
+    Canvas next = GrowSurface(surface_, width, height);
     if (!next.Valid()) return;
-    // The background colour fills what nothing has been drawn on yet; what
-    // was drawn before stays.
-    const RECT all{0, 0, width, height};
-    FillRect(next.Dc(), &all, GetSysColorBrush(COLOR_BTNFACE));
-    if (surface_.Valid())
-        BitBlt(next.Dc(), 0, 0, std::min(width, surface_.Width()),
-               std::min(height, surface_.Height()), surface_.Dc(), 0, 0, SRCCOPY);
     surface_ = std::move(next);
-    frame_ = Canvas(width, height);
+    compositor_.Resize(width, height);
 }
 
 const PixelImage& Playfield::PictureOf(const Element& element) const {
@@ -371,28 +285,6 @@ const PixelImage& Playfield::SpritePicture(Sprite sprite, int index) {
     return PictureOf(scene_.SpriteElement(sprite, index));
 }
 
-void Playfield::SetLeft(Sprite sprite, int index, float twips) {
-    scene_.SetLeft(sprite, index, twips);
-}
-
-void Playfield::SetTop(Sprite sprite, int index, float twips) {
-    scene_.SetTop(sprite, index, twips);
-}
-
-void Playfield::SetPicture(Sprite sprite, int index, Picture picture) {
-    scene_.SetPicture(sprite, index, picture);
-}
-
-float Playfield::IconWidth() {
-    return static_cast<float>(scene_.SpriteElement(Sprite::Image1, 0).design->width);
-}
-
-float Playfield::IconHeight() {
-    return static_cast<float>(scene_.SpriteElement(Sprite::Image1, 0).design->height);
-}
-
-void Playfield::SetScoreCaption(const std::string& caption) { scene_.SetLabel1Caption(caption); }
-
 void Playfield::SetFormSize(float widthTwips, float heightTwips) {
     if (window_ == nullptr) return;
     const int width = Pixels(widthTwips);
@@ -402,13 +294,7 @@ void Playfield::SetFormSize(float widthTwips, float heightTwips) {
 }
 
 void Playfield::CopyDesktop() {
-    if (!surface_.Valid()) return;
-    const int width = Pixels(ScreenWidthTwips());
-    const int height = Pixels(ScreenHeightTwips());
-    HWND desktop = GetDesktopWindow();
-    HDC source = GetDC(desktop);
-    BitBlt(surface_.Dc(), 0, 0, width, height, source, 0, 0, SRCCOPY);
-    ReleaseDC(desktop, source);
+    CopyDesktopInto(surface_, Pixels(ScreenWidthTwips()), Pixels(ScreenHeightTwips()));
     if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -418,8 +304,8 @@ void Playfield::Show() {
     // sized to the screen, it covers it from the top-left corner.
     RECT placed{};
     GetWindowRect(window_, &placed);
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - (placed.right - placed.left)) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - (placed.bottom - placed.top)) / 2;
+    const int left = CentredStart(0, GetSystemMetrics(SM_CXSCREEN), placed.right - placed.left);
+    const int top = CentredStart(0, GetSystemMetrics(SM_CYSCREEN), placed.bottom - placed.top);
     SetWindowPos(window_, HWND_TOP, left, top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     SetForegroundWindow(window_);
     SetFocus(button_);
@@ -435,10 +321,6 @@ double Playfield::ScreenWidthTwips() {
 double Playfield::ScreenHeightTwips() {
     return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN), dpi_);
 }
-
-void Playfield::Randomize() { random_.Randomize(); }
-
-float Playfield::Rnd() { return random_.Rnd(); }
 
 std::string Playfield::CurrentDirectory() {
     const DWORD length = GetCurrentDirectoryW(0, nullptr);
@@ -472,7 +354,7 @@ void Playfield::UnloadForm1() {
     labelFont_.reset();
     buttonFont_.reset();
     surface_ = Canvas();
-    frame_ = Canvas();
+    compositor_.Resize(0, 0);
 }
 
 void Playfield::UnloadForm2() { store_.reset(); }

@@ -1,8 +1,13 @@
-// The Win32 front end: Form1 as one borderless top-level window whose
+// The Win32 front end's Form1: one borderless top-level window whose
 // windowless controls (labels, images) are drawn and hit-tested by hand from
-// Form1's design table, Command1 as a real push button, Timer1 as ticks in
-// the message loop, Form2 as the picture store; and the platform services
-// the game uses, through the Windows API.
+// Form1's design table, with Command1 as a real push button; its events;
+// and the operations the game performs on it and on the system. The rest
+// has a file of its own, one job each, as on the Qt side: message_loop
+// (Timer1's ticks), compositor (the pixels of a repaint), desktop_copy (the
+// surface and the copy into it), picture_store (Form2), and the scene and
+// the forwarding to it in platform/.
+//
+// Everything runs on the one thread of the message loop.
 #ifndef DESKHUNT_PLATFORM_WIN32_PLAYFIELD_H
 #define DESKHUNT_PLATFORM_WIN32_PLAYFIELD_H
 
@@ -12,18 +17,20 @@
 #include <string>
 
 #include "forms/form1_events.h"
-#include "platform/platform.h"
-#include "platform/random_source.h"
-#include "platform/win32/gdi.h"
-#include "platform/win32/picture_store.h"
+#include "platform/playfield_rules.h"
 #include "platform/scene.h"
+#include "platform/scene_platform.h"
+#include "platform/win32/compositor.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/message_loop.h"
+#include "platform/win32/picture_store.h"
 
 namespace deskhunt::win32 {
 
 // Command1's control identifier; also what a press sends as WM_COMMAND.
 constexpr int kCommand1Id = 1;
 
-class Playfield final : public Platform {
+class Playfield final : public ScenePlatform {
 public:
     // Loads Form1 (its window created hidden, at its design size) and then
     // Form2 (the pictures, from the resources of `module`).
@@ -35,8 +42,10 @@ public:
     // Where the window's events go. Set before the first message is pumped.
     void Connect(Form1Events& events) { events_ = &events; }
 
-    // Pumps messages and raises Timer1 until End(); returns the exit code.
-    int Run();
+    using TickWait = win32::TickWait;
+    // Pumps messages and raises Timer1 until End() (message_loop.h);
+    // returns the exit code.
+    int Run(TickWait wait = TickWait::WaitableTimer);
 
     HWND Window() const { return window_; }
     HWND Button() const { return button_; }
@@ -47,25 +56,20 @@ public:
     // The picture object a sprite is drawn from.
     const PixelImage& SpritePicture(Sprite sprite, int index);
 
-    // Platform.
-    void SetLeft(Sprite sprite, int index, float twips) override;
-    void SetTop(Sprite sprite, int index, float twips) override;
-    void SetPicture(Sprite sprite, int index, Picture picture) override;
-    float IconWidth() override;
-    float IconHeight() override;
-    void SetScoreCaption(const std::string& caption) override;
+    // Platform, beyond what goes to the scene.
     void SetFormSize(float widthTwips, float heightTwips) override;
     void CopyDesktop() override;
     void Show() override;
     double ScreenWidthTwips() override;
     double ScreenHeightTwips() override;
-    void Randomize() override;
-    float Rnd() override;
     std::string CurrentDirectory() override;
     void PlaySound(const std::string& path) override;
     void UnloadForm1() override;
     void UnloadForm2() override;
     void End() override;
+
+protected:
+    Scene& Controls() override { return scene_; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -77,8 +81,6 @@ private:
     void OnMouseMove(WPARAM keys, int x, int y);
     bool OnSetCursor(HWND over, int hitCode);
     void OnPaint();
-    void ComposeArea(const PixelRect& area);
-    void DrawLabel(const Element& label, const PixelRect& clip);
     // Tells the window what changed since the last time, then repaints it
     // once: one paint per event, over exactly what changed.
     void Repaint();
@@ -98,13 +100,12 @@ private:
     HICON icon_ = nullptr;       // shared resource icon: never destroyed
     HICON smallIcon_ = nullptr;
     Canvas surface_{};           // the persistent drawing surface
-    Canvas frame_{};             // where one repaint is composed
+    Compositor compositor_{};    // where one repaint is composed
     Scene scene_{};
     std::unique_ptr<PictureStore> store_{};
-    RandomSource random_{};
     Form1Events* events_ = nullptr;
     bool ended_ = false;
-    bool buttonDownOnSurface_ = false;
+    SurfaceClick click_{};
 };
 
 }  // namespace deskhunt::win32

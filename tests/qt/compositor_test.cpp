@@ -83,17 +83,30 @@ struct Placement {
 };
 
 // The compositor of a playfield, with its pictures loaded as the playfield
-// loads them and a label look, over a patterned surface.
+// loads them and a label look, over a patterned surface; its frames are
+// handed over from the scene as the playfield's are.
 struct Fixture {
     PictureStore store;
     Scene scene;
     QImage surface;
-    Compositor compositor{surface};
+    Compositor compositor;
+    LabelLook label{LabelFont(), QColor(128, 128, 128), QColor(255, 255, 255)};
+    WindowLook window;
 
-    explicit Fixture(qreal ratio) : surface(PatternSurface(DeviceRect(QRect(QPoint(0, 0), kWindow), ratio).size())) {
+    explicit Fixture(qreal ratio)
+        : surface(PatternSurface(DeviceRect(QRect(QPoint(0, 0), kWindow), ratio).size())),
+          window{true, QRect(QPoint(0, 0), kWindow), ratio, Face(ratio), DesignQRect(form1::kCommand1)} {
         LoadPictures(store, scene, compositor);
-        compositor.SetLabelLook({LabelFont(), QColor(128, 128, 128), QColor(255, 255, 255)});
-        compositor.SetWindow({true, QRect(QPoint(0, 0), kWindow), ratio, Face(ratio), DesignQRect(form1::kCommand1)});
+    }
+    // What changed since the last frame, and `exposed` (device pixels).
+    Frame TakeFrame(const QRegion& exposed = QRegion()) {
+        Frame frame;
+        TakeChanges(scene, frame);
+        frame.exposed = exposed;
+        frame.window = window;
+        frame.label = label;
+        frame.surface = surface;
+        return frame;
     }
 };
 
@@ -132,10 +145,10 @@ private slots:
         const QSize device = f.surface.size();
         MemorySink sink(device);
         // The whole window first, then only what the changes dirtied.
-        f.compositor.Send(f.scene, {}, QRegion(QRect(QPoint(0, 0), device)), sink);
+        f.compositor.Send(f.TakeFrame(QRegion(QRect(QPoint(0, 0), device))), sink);
         for (int i = 0; i < form1::kIconCount; ++i) Place(f.scene, Sprite::Image1, i, {2000, 2000});
         Place(f.scene, Sprite::Image2, 0, {2000, 2000});
-        f.compositor.Send(f.scene, f.scene.TakeDirtyRects(), QRegion(), sink);
+        f.compositor.Send(f.TakeFrame(), sink);
         for (const Placement& p : placements) {
             const Sprite sprite = p.icon < 0 ? Sprite::Image2 : Sprite::Image1;
             const int index = p.icon < 0 ? 0 : p.icon;
@@ -143,14 +156,14 @@ private slots:
             f.scene.SetPicture(sprite, index, p.picture);
         }
         f.scene.SetLabel1Caption("<  1234 >");
-        f.compositor.Send(f.scene, f.scene.TakeDirtyRects(), QRegion(), sink);
+        f.compositor.Send(f.TakeFrame(), sink);
 
         QImage painted(device, QImage::Format_RGB32);
         painted.fill(Qt::cyan);
         painted.setDevicePixelRatio(ratio);
         {
             QPainter painter(&painted);
-            f.compositor.Paint(painter, f.scene, QRegion(QRect(QPoint(0, 0), kWindow)), true);
+            f.compositor.Paint(painter, f.TakeFrame(), QRegion(QRect(QPoint(0, 0), kWindow)), true);
         }
         painted.setDevicePixelRatio(1.0);
         int differing = 0;
@@ -197,10 +210,10 @@ private slots:
     void labelBordersShowTheLookGiven() {
         Fixture f(1.0);
         const QColor dark(10, 20, 30), light(200, 210, 220);
-        f.compositor.SetLabelLook({LabelFont(), dark, light});
+        f.label = {LabelFont(), dark, light};
         const QRect label = DesignQRect(form1::kLabel1);
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(label.width()) * label.height());
-        f.compositor.ComposeRect(f.scene, label, pixels.data());
+        f.compositor.ComposeRect(f.TakeFrame(), label, pixels.data());
         const auto at = [&](int x, int y) { return QColor(pixels[y * label.width() + x]); };
         QCOMPARE(at(0, 0), dark);
         QCOMPARE(at(0, label.height() - 2), dark);

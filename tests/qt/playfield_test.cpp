@@ -40,7 +40,7 @@ constexpr int kPreconditionMs = 60000;
 
 // The whole game as main() puts it together, with an End that only takes
 // note, and the moves a test makes in it.
-struct Game : deskhunt::testing::QtGame {
+struct GameUnderTest : deskhunt::testing::QtGame {
     QtPlatform& platform = Platform();
     Module1& module = Module();
     Form1Events& events = Events();
@@ -226,7 +226,7 @@ private slots:
     // Before the copy the surface has the button-face colour; after it, the
     // desktop, device pixel for device pixel.
     void surfaceHoldsTheButtonFaceThenTheDesktop() {
-        Game game;
+        GameUnderTest game;
         game.platform.SetFormSize(static_cast<float>(game.platform.ScreenWidthTwips()),
                                   static_cast<float>(game.platform.ScreenHeightTwips()));
         const QImage& before = game.Hooks().Surface();
@@ -239,7 +239,7 @@ private slots:
     // Wherever no control lies, the playfield shows the desktop as it was,
     // also where the sprites stood at first (no trail).
     void playfieldShowsTheDesktopWhereNoControlLies() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         // Every sprite far from its design place.
         QTRY_VERIFY_WITH_TIMEOUT(game.Hooks().TicksDelivered() >= 38, kPreconditionMs);
@@ -292,7 +292,7 @@ private slots:
     // only where the face leaves it room and leaves nothing behind when it
     // goes, and the face follows the button's state.
     void buttonFaceOverSpritesAndItsState() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         game.HoldClock();
         for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
@@ -327,7 +327,7 @@ private slots:
 
     // No frame, no title, no task-bar button, the screen covered exactly.
     void windowCoversTheScreenExactly() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         PlayfieldWindow& window = game.Form1();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -347,7 +347,7 @@ private slots:
     // button face, unlike the desktop, and no event is handled, so nothing
     // is painted.
     void surfaceShowsFromTheMap() {
-        Game game;
+        GameUnderTest game;
         PlayfieldWindow& window = game.Form1();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         window.SetFormSize(form1::PixelsToTwips(screen.width()),
@@ -385,7 +385,7 @@ private slots:
     void keysEndTheGame() {
         QFETCH(QString, key);
         QFETCH(QPoint, pointer);
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         QTRY_COMPARE(QApplication::focusWidget(), &game.Command1());
         MoveAndSee(pointer);
@@ -397,7 +397,7 @@ private slots:
     }
 
     void keysThatDoNotEndTheGame() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         QTRY_COMPARE(QApplication::focusWidget(), &game.Command1());
         EventCounter releases{QEvent::KeyRelease};
@@ -418,7 +418,7 @@ private slots:
     }
     void clicksDoNothing() {
         QFETCH(QPoint, point);
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         game.HoldClock();
         for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
@@ -466,7 +466,7 @@ private slots:
         QFETCH(QPoint, point);
         QFETCH(int, killed);
         QFETCH(Shape, shape);
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         game.HoldClock();
         for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
@@ -503,7 +503,7 @@ private slots:
     // does not move brings the small sight, and the large one back once it
     // has passed: the cursor follows what the ticks move.
     void cursorFollowsWhatFallsUnderAStillPointer() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         const QPoint pointer(1000, 650);
         x_.MovePointer(ToDevice(pointer));
@@ -525,7 +525,7 @@ private slots:
     // The caption shows the score the ticks leave: drained by one a tick,
     // fifteen more for a kill.
     void scoreCaptionAfterTicksAndKills() {
-        Game game;
+        GameUnderTest game;
         QVERIFY(game.Start());
         game.HoldClock();
         for (int i = 0; i < form1::kIconCount; ++i) game.PlaceIcon(i, {-200, 300});
@@ -558,7 +558,7 @@ private slots:
         const std::thread::id gui = std::this_thread::get_id();
         std::atomic<int> onGui{0};
         std::set<std::thread::id> others;  // under the playfield's lock
-        Game game;
+        GameUnderTest game;
         game.Hooks().SetTickObserver([&] {
             if (std::this_thread::get_id() == gui)
                 ++onGui;

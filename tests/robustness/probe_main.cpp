@@ -13,7 +13,8 @@
 #include <memory>
 
 #include "forms/form1.h"
-#include "tests/support/qt_game.h"
+#include "platform/qt/game.h"
+#include "tests/support/playfield_hooks.h"
 
 namespace {
 
@@ -37,19 +38,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(argv[1], "w"));
     if (!out) return 2;
 
-    // As deskhunt's Game: Qt given only the program's name, and the process
-    // ends when the game ends it.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    app.setQuitOnLastWindowClosed(false);
-    deskhunt::testing::QtGame game({.quitOnEnd = true});
+    deskhunt::qt::Game game(argv[0]);
+    deskhunt::testing::PlayfieldHooks hooks(game.Platform().Form1());
     deskhunt::Module1& module = game.Module();
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto next = start;
-    game.Hooks().SetTickObserver([&] {
+    hooks.SetTickObserver([&] {
         const auto now = Clock::now();
         if (now < next) return;
         next = now + kProbePeriod;
@@ -65,6 +61,6 @@ int main(int argc, char** argv) {
     });
     module.Main();
     const int code = QApplication::exec();
-    game.Hooks().StopTimer1();  // no tick writes after the file goes
+    hooks.StopTimer1();  // no tick writes after the file goes
     return code;
 }

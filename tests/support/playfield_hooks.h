@@ -1,10 +1,12 @@
 // What tests and probes may reach of the playfield beyond its public face:
 // Timer1 stopped by hand, the playfield's lock, the ticks counted, a call
-// after every tick, and what the window is composed from.
+// after every tick, what the window is composed from, and a drawing layer
+// of a test's own.
 #ifndef DESKHUNT_TESTS_SUPPORT_PLAYFIELD_HOOKS_H
 #define DESKHUNT_TESTS_SUPPORT_PLAYFIELD_HOOKS_H
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "platform/qt/playfield.h"
@@ -22,6 +24,10 @@ public:
     // The playfield's lock: no tick runs while it is held, so that a test
     // may change the scene and the game between two ticks.
     std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(w_.playLock_); }
+    // The same, only if it is free now.
+    std::unique_lock<std::recursive_mutex> TryLock() const {
+        return std::unique_lock(w_.playLock_, std::try_to_lock);
+    }
     int TicksDelivered() const { return w_.ticks_.load(); }
     // Called at the end of each tick, under the playfield's lock, on the
     // thread that ran it: for a probe that times the ticks.
@@ -30,14 +36,21 @@ public:
         w_.tickObserver_ = std::move(observer);
     }
 
+    // A drawing layer of the test's own in place of the window system's;
+    // before the playfield shows, which would make one otherwise.
+    void SetLayer(std::unique_ptr<qt::DrawingLayer> layer) {
+        const auto lock = Lock();
+        w_.layer_ = std::move(layer);
+    }
+
     const QImage& Surface() const { return w_.surface_; }
     // Whether the sprite layer goes straight to the X server.
     bool DrawsDirectly() const { return w_.layer_ != nullptr; }
     const Scene& Controls() const { return w_.scene_; }
     qt::CommandButton& Command1() const { return *w_.command1_; }
-    const qt::Compositor& Compositor() const { return w_.compositor_; }
-    // The window as the GUI thread last noted it; what a tick may read.
-    const qt::WindowLook& Look() const { return w_.compositor_.Window(); }
+    // The window as the GUI thread last noted it for the frames; under the
+    // lock.
+    const qt::WindowLook& Look() const { return w_.look_; }
 
 private:
     qt::PlayfieldWindow& w_;

@@ -1,9 +1,8 @@
-// The whole Qt game as main() puts it together (the platform, Module1 and
-// the event wiring between them), for the tests and probes that run it.
-// Needs a QApplication. By default End only takes note, so that a test goes
-// on after the game ends; a probe may have it end the event loop as
-// deskhunt's does. A platform whose desktop copy brings nothing shows what
-// the playfield does when the grab fails.
+// The whole Qt game as main() puts it together (qt::Game, the one assembly),
+// for the tests that run it, with the playfield's hooks. Needs a
+// QApplication. End only takes note, so that a test goes on after the game
+// ends. A platform whose desktop copy brings nothing shows what the
+// playfield does when the grab fails.
 #ifndef DESKHUNT_TESTS_SUPPORT_QT_GAME_H
 #define DESKHUNT_TESTS_SUPPORT_QT_GAME_H
 
@@ -11,14 +10,14 @@
 
 #include "forms/form1_events.h"
 #include "game/module1.h"
+#include "platform/qt/game.h"
 #include "platform/qt/qt_platform.h"
 #include "tests/support/playfield_hooks.h"
 
 namespace deskhunt::testing {
 
 struct QtGameOptions {
-    bool quitOnEnd = false;    // End ends the event loop, as in deskhunt
-    bool copyDesktop = true;   // false: the copy leaves the surface as it was
+    bool copyDesktop = true;  // false: the copy leaves the surface as it was
 };
 
 class QtGame {
@@ -26,22 +25,14 @@ public:
     using Options = QtGameOptions;
 
     explicit QtGame(Options options = {})
-        : platform_(NewPlatform(options, [this, options] {
-              ended = true;
-              if (options.quitOnEnd) qt::QuitEventLoop();
-          })),
-          module_(*platform_), events_(module_, *platform_), hooks_(platform_->Form1()) {
-        platform_->Connect(events_);
-    }
-    // The handlers go before the game: no tick may run them after this.
-    ~QtGame() { platform_->Disconnect(); }
+        : game_(NewPlatform(options, [this] { ended = true; })), hooks_(game_.Platform().Form1()) {}
     QtGame(const QtGame&) = delete;
     QtGame& operator=(const QtGame&) = delete;
 
-    qt::QtPlatform& Platform() { return *platform_; }
-    Module1& Module() { return module_; }
-    Form1Events& Events() { return events_; }
-    qt::PlayfieldWindow& Form1() { return platform_->Form1(); }
+    qt::QtPlatform& Platform() { return game_.Platform(); }
+    Module1& Module() { return game_.Module(); }
+    Form1Events& Events() { return game_.Events(); }
+    qt::PlayfieldWindow& Form1() { return Platform().Form1(); }
     PlayfieldHooks& Hooks() { return hooks_; }
 
     bool ended = false;  // End was called
@@ -58,9 +49,7 @@ private:
         return std::make_unique<NoCopyPlatform>(end);
     }
 
-    std::unique_ptr<qt::QtPlatform> platform_;
-    Module1 module_;
-    Form1Events events_;
+    qt::Game game_;
     PlayfieldHooks hooks_;
 };
 

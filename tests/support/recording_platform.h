@@ -55,7 +55,7 @@ public:
     }
     float IconWidth() override { return 480; }
     float IconHeight() override { return 480; }
-    void SetScoreCaption(const std::string& c) override {
+    void SetLabel1Caption(const std::string& c) override {
         calls.push_back({.what = "Caption", .text = c});
     }
     void SetFormSize(float w, float h) override {

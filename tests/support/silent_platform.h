@@ -24,7 +24,7 @@ public:
     void SetPicture(Sprite, int, Picture) override {}
     float IconWidth() override { return 480; }
     float IconHeight() override { return 480; }
-    void SetScoreCaption(const std::string&) override {}
+    void SetLabel1Caption(const std::string&) override {}
     void SetFormSize(float, float) override {}
     void CopyDesktop() override {}
     void Show() override {}

@@ -3,8 +3,9 @@
 # sink, then tears both down.
 #
 #   tests/support/with_display.sh [--screen WxHxD] [--wm openbox] [--dpi N]
-#       [--desktop-tool PATH --desktop FILE.ppm|--pattern] -- CMD ...
+#       [--without-shm] [--desktop-tool PATH --desktop FILE.ppm|--pattern] -- CMD ...
 #
+# --without-shm starts the server without MIT-SHM, as a remote one would be.
 # --desktop shows the picture (or the busy pattern) with the desktop_window
 # tool before CMD starts, so screen grabs see a known desktop.
 # Inside CMD: DISPLAY is the new server, PULSE_SERVER its sound server with
@@ -17,11 +18,13 @@ wm=
 dpi=96
 desktop=
 desktop_tool=
+shm=+extension
 while [ $# -gt 0 ]; do
     case "$1" in
         --screen) screen=$2; shift 2 ;;
         --wm) wm=$2; shift 2 ;;
         --dpi) dpi=$2; shift 2 ;;
+        --without-shm) shm=-extension; shift ;;
         --desktop) desktop=$2; shift 2 ;;
         --desktop-tool) desktop_tool=$2; shift 2 ;;
         --) shift; break ;;
@@ -46,7 +49,7 @@ display=
 for attempt in 1 2 3 4 5; do
     exec 3<> <(:)
     Xvfb -displayfd 3 -screen 0 "$screen" -dpi "$dpi" -nolisten tcp -noreset \
-        +extension XFIXES +extension MIT-SHM >"$scratch/xvfb.log" 2>&1 &
+        +extension XFIXES $shm MIT-SHM >"$scratch/xvfb.log" 2>&1 &
     xvfb=$!
     for _ in $(seq 300); do
         if read -r -t 0.1 display <&3; then break; fi

@@ -3,7 +3,8 @@
 # tests/support/wayland_session.sh), with QT_QPA_PLATFORM=PLATFORM (wayland,
 # or xcb on XWayland), another window open:
 #   the playfield covers the whole output, full screen; its desktop copy is
-#   the compositor's own screenshot pixel for pixel (through the portal);
+#   the compositor's own screenshot pixel for pixel (through the portal),
+#   at the start and after two seconds of play;
 #   the large sight shows over the playfield and a label, another pointer
 #   over the button; a sweep of the pointer kills icons and changes the
 #   score; Escape ends the program with code 0.
@@ -39,6 +40,13 @@ grim start.png
 "$source_dir/tests/robustness/check.py" copy before.png start.png 1 &&
     pass "$what: the desktop copy is the compositor's screenshot, pixel for pixel" ||
     fail "$what: the desktop copy differs from the compositor's screenshot"
+# Two seconds of play on: still nothing but the controls differs from the
+# desktop (no trail of a sprite, no older frame showing through).
+sleep 2
+grim playing.png
+"$source_dir/tests/robustness/check.py" copy before.png playing.png 1 &&
+    pass "$what: after two seconds of play only the controls differ from the desktop" ||
+    fail "$what: after two seconds of play more than the controls differs from the desktop"
 if grep -q '^deskhunt:' deskhunt.err; then
     fail "$what: deskhunt complained: $(grep '^deskhunt:' deskhunt.err)"
 fi
@@ -83,6 +91,7 @@ kill "$other" 2>/dev/null
 if [ -n "$keep" ]; then
     cp before.png "$keep/$platform-before.png"
     cp start.png "$keep/$platform-start.png"
+    cp playing.png "$keep/$platform-playing.png"
     cp shots/*.png "$keep/" 2>/dev/null
 fi
 [ -s deskhunt.err ] && { echo "--- deskhunt's stderr:"; cat deskhunt.err; }

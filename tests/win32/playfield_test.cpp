@@ -118,17 +118,31 @@ TEST(PlayfieldWindow, Command1IsAPushButtonWithTheFocus) {
     EXPECT_EQ(GetFocus(), button);
 }
 
-TEST(PlayfieldTimer, TicksSixtyFourTimesASecondUntilEscapeEndsTheRun) {
+// The CPU time this thread has used so far.
+std::chrono::duration<double> ThreadCpu() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto ticks = [](const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return std::chrono::duration<double>(double(ticks(kernel) + ticks(user)) / 1e7);
+}
+
+class PlayfieldTimer : public ::testing::TestWithParam<Playfield::TickWait> {};
+
+TEST_P(PlayfieldTimer, TicksSixtyFourTimesASecondUntilEscapeEndsTheRun) {
     // The score drains one per tick: over four seconds of the real loop the
     // drain gives the rate. Then Escape, sent to the playfield itself rather
     // than to the button, ends the run with exit code 0 and no window left.
+    // Whichever way the loop waits for a tick, it sleeps in between: it
+    // never spins.
     Game game;
     game.module.Score = kScoreCeiling;
     std::chrono::steady_clock::time_point pressed{};
     const auto start = std::chrono::steady_clock::now();
+    const auto cpuBefore = ThreadCpu();
     std::thread escape = PostLater(std::chrono::milliseconds(4000), game.playfield.Window(),
                                    WM_KEYDOWN, VK_ESCAPE, &pressed);
-    const int exitCode = game.playfield.Run();
+    const int exitCode = game.playfield.Run(GetParam());
+    const auto cpu = ThreadCpu() - cpuBefore;
     escape.join();
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(game.playfield.Window(), nullptr);
@@ -140,7 +154,19 @@ TEST(PlayfieldTimer, TicksSixtyFourTimesASecondUntilEscapeEndsTheRun) {
     // second from a timer run wild or one that stalls.
     EXPECT_GT(rate, kTicksPerSecond * 0.5) << TicksRun(game) << " ticks in " << seconds << " s";
     EXPECT_LT(rate, kTicksPerSecond * 1.5) << TicksRun(game) << " ticks in " << seconds << " s";
+    // Playing takes a tenth of the run here (under wine, on a test X
+    // server); a loop that spins, even one whose every wait goes through
+    // wineserver, takes four tenths and more.
+    EXPECT_LT(cpu.count(), seconds / 4) << cpu.count() << " s of CPU in " << seconds << " s";
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, PlayfieldTimer,
+                         ::testing::Values(Playfield::TickWait::WaitableTimer,
+                                           Playfield::TickWait::MessageTimeout),
+                         [](const auto& info) {
+                             return info.param == Playfield::TickWait::WaitableTimer ? "WaitableTimer"
+                                                                                     : "MessageTimeout";
+                         });
 
 // A key, where it is sent, and whether it presses Command1.
 struct KeyCase {

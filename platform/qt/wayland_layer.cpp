@@ -1,0 +1,275 @@
+#include "platform/qt/wayland_layer.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace deskhunt::qt {
+namespace {
+
+// A strip composed at a time, then copied into the buffer.
+constexpr int kMaxPixelsPerStrip = 64 * 1024;
+// More changes than this since a buffer was last sent: it is composed whole.
+constexpr std::size_t kMaxStaleRects = 256;
+// More than this in one frame: the damage is the whole window.
+constexpr std::size_t kMaxDamageRects = 256;
+// Qt's buffer goes out after its paint: a tick or two may commit before it.
+constexpr int kWholeCommitsAfterQt = 3;
+
+void AnnounceGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                    std::uint32_t) {
+    if (std::strcmp(interface, wl_shm_interface.name) == 0)
+        *static_cast<wl_shm**>(data) =
+            static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+}
+
+void RemoveGlobal(void*, wl_registry*, std::uint32_t) {}
+
+constexpr wl_registry_listener kRegistryListener{AnnounceGlobal, RemoveGlobal};
+
+void Released(void* data, wl_buffer*) { *static_cast<bool*>(data) = false; }
+
+constexpr wl_buffer_listener kBufferListener{Released};
+
+// The window's current surface; nullptr before Qt has made one.
+wl_surface* SurfaceOf(QWidget& window) {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    QWindow* handle = window.windowHandle();
+    if (!native || !handle) return nullptr;
+    return static_cast<wl_surface*>(native->nativeResourceForWindow("surface", handle));
+}
+
+}  // namespace
+
+WaylandLayer::Buffer::~Buffer() {
+    if (buffer) wl_buffer_destroy(buffer);
+    if (pixels) munmap(pixels, bytes);
+}
+
+std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, std::string* why) {
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
+    const auto fail = [why](const char* reason) {
+        *why = reason;
+        return nullptr;
+    };
+    // The buffers are in device pixels, which the scene's rectangles are
+    // only at a ratio of 1.
+    if (window.devicePixelRatioF() != 1.0) return fail("the window's pixel ratio is not 1");
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* display =
+        native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
+    if (!display) return fail("Qt gives no Wayland display");
+
+    std::unique_ptr<WaylandLayer> layer(new WaylandLayer());
+    layer->display_ = display;
+    layer->queue_ = wl_display_create_queue(display);
+    if (!layer->queue_) return fail("no Wayland event queue");
+    // A registry on the layer's own queue: the shm and the buffers made
+    // from it stay there, apart from Qt's events.
+    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    if (!wrapper) return fail("no Wayland proxy wrapper");
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), layer->queue_);
+    wl_registry* registry = wl_display_get_registry(wrapper);
+    wl_proxy_wrapper_destroy(wrapper);
+    wl_registry_add_listener(registry, &kRegistryListener, &layer->shm_);
+    const int answered = wl_display_roundtrip_queue(display, layer->queue_);
+    wl_registry_destroy(registry);
+    if (answered < 0) return fail("the Wayland compositor did not answer");
+    if (!layer->shm_) return fail("the compositor has no wl_shm");
+    if (!layer->Follow(window)) return fail("the window has no Wayland surface");
+    return layer;
+}
+
+WaylandLayer::~WaylandLayer() {
+    for (std::unique_ptr<Buffer>& b : buffers_) b.reset();
+    if (shm_) wl_shm_destroy(shm_);
+    if (display_) wl_display_flush(display_);
+    if (queue_) wl_event_queue_destroy(queue_);
+}
+
+bool WaylandLayer::Follow(QWidget& window) {
+    wl_surface* now = SurfaceOf(window);
+    const std::lock_guard lock(surfaceLock_);
+    if (now != surface_) {
+        surface_ = now;
+        configured_ = false;
+        wholeCommits_ = std::max(wholeCommits_, 1);
+    }
+    return surface_ != nullptr;
+}
+
+void WaylandLayer::Lose() {
+    const std::lock_guard lock(surfaceLock_);
+    surface_ = nullptr;
+    configured_ = false;
+}
+
+void WaylandLayer::QtPainted() {
+    const std::lock_guard lock(surfaceLock_);
+    configured_ = true;
+    wholeCommits_ = kWholeCommitsAfterQt;
+}
+
+std::unique_ptr<WaylandLayer::Buffer> WaylandLayer::MakeBuffer(QSize size) {
+    auto made = std::make_unique<Buffer>();
+    made->size = size;
+    made->bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4u;
+    const int fd = memfd_create("deskhunt-layer", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (ftruncate(fd, static_cast<off_t>(made->bytes)) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    void* pixels = mmap(nullptr, made->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (pixels == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    made->pixels = static_cast<std::uint32_t*>(pixels);
+    wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(made->bytes));
+    close(fd);
+    // The composed pixels are xRGB32 with every alpha byte full, which is
+    // premultiplied ARGB as well: Wayland's ARGB8888, the format Qt's own
+    // buffers have. GNOME Shell on software rendering composed XRGB8888
+    // buffers of the same pixels at many times the cost.
+    made->buffer = wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(), size.width() * 4,
+                                             WL_SHM_FORMAT_ARGB8888);
+    wl_shm_pool_destroy(pool);
+    if (!made->buffer) return nullptr;
+    wl_buffer_add_listener(made->buffer, &kBufferListener, &made->busy);
+    return made;
+}
+
+bool WaylandLayer::Resize(QSize size) {
+    if (size == size_) return true;
+    // A buffer still on the compositor's side may go: it keeps what it
+    // needs of a destroyed one.
+    newest_ = nullptr;
+    for (std::unique_ptr<Buffer>& b : buffers_) b.reset();
+    size_ = QSize();
+    for (std::unique_ptr<Buffer>& b : buffers_) {
+        b = MakeBuffer(size);
+        if (!b) return false;
+    }
+    size_ = size;
+    const std::lock_guard lock(surfaceLock_);
+    wholeCommits_ = std::max(wholeCommits_, 1);
+    return true;
+}
+
+void WaylandLayer::Pump() {
+    // Whatever has come for this queue, without waiting: Qt's own thread
+    // may have read it already, or it is read here if it is there.
+    while (wl_display_prepare_read_queue(display_, queue_) != 0)
+        wl_display_dispatch_queue_pending(display_, queue_);
+    pollfd ready{wl_display_get_fd(display_), POLLIN, 0};
+    if (poll(&ready, 1, 0) > 0)
+        wl_display_read_events(display_);
+    else
+        wl_display_cancel_read(display_);
+    wl_display_dispatch_queue_pending(display_, queue_);
+}
+
+void WaylandLayer::Show(const Frame& frame, Compositor& compositor) {
+    const WindowLook& window = frame.window;
+    if (!window.visible || window.area.isEmpty()) return;
+    unsent_.insert(unsent_.end(), frame.dirty.begin(), frame.dirty.end());
+    for (const QRect& r : frame.exposed) unsent_.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    bool whole = false;
+    {
+        const std::lock_guard lock(surfaceLock_);
+        if (!surface_ || !configured_) return;
+        whole = wholeCommits_ > 0;
+    }
+    if (unsent_.empty() && !whole) return;
+    if (!Resize(window.area.size())) return;
+    Pump();
+    // The free buffer that lacks the least.
+    Buffer* free = nullptr;
+    for (const std::unique_ptr<Buffer>& b : buffers_) {
+        if (b->busy) continue;
+        if (!free || (free->wholeStale && !b->wholeStale) ||
+            (free->wholeStale == b->wholeStale && b->stale.size() < free->stale.size()))
+            free = b.get();
+    }
+    if (!free) return;
+
+    // Up to the last frame sent by a copy from its buffer, then what
+    // changed since composed over it.
+    const PixelRect all{0, 0, size_.width(), size_.height()};
+    composed_.controls = frame.controls;
+    composed_.window = frame.window;
+    composed_.label = frame.label;
+    composed_.surface = frame.surface;
+    composed_.exposed = QRegion();
+    if (free->wholeStale || !newest_) {
+        composed_.dirty.assign(1, all);
+    } else {
+        for (const PixelRect& r : free->stale) CopyRect(*newest_, *free, r.Intersect(all));
+        composed_.dirty = unsent_;
+    }
+    target_ = free;
+    compositor.Send(composed_, *this);
+    target_ = nullptr;
+    composed_.surface = QImage();
+    free->stale.clear();
+    free->wholeStale = false;
+    for (const std::unique_ptr<Buffer>& b : buffers_) {
+        if (b.get() == free || b->wholeStale) continue;
+        b->stale.insert(b->stale.end(), unsent_.begin(), unsent_.end());
+        if (b->stale.size() > kMaxStaleRects) b->wholeStale = true;
+    }
+    newest_ = free;
+
+    const std::lock_guard lock(surfaceLock_);
+    if (!surface_) return;
+    wl_surface_attach(surface_, free->buffer, 0, 0);
+    if (wholeCommits_ > 0 || unsent_.size() > kMaxDamageRects) {
+        wl_surface_damage_buffer(surface_, 0, 0, all.right, all.bottom);
+    } else {
+        for (const PixelRect& r : unsent_) wl_surface_damage_buffer(surface_, r.left, r.top, r.Width(), r.Height());
+    }
+    wl_surface_commit(surface_);
+    wl_display_flush(display_);
+    free->busy = true;
+    unsent_.clear();
+    wholeCommits_ = std::max(wholeCommits_ - 1, 0);
+}
+
+void WaylandLayer::CopyRect(const Buffer& from, Buffer& to, const PixelRect& r) {
+    if (r.Empty()) return;
+    const int stride = to.size.width();
+    for (int y = r.top; y < r.bottom; ++y)
+        std::memcpy(to.pixels + std::size_t(y) * stride + r.left, from.pixels + std::size_t(y) * stride + r.left,
+                    std::size_t(r.Width()) * 4u);
+}
+
+int WaylandLayer::MaxPixels() const { return kMaxPixelsPerStrip; }
+
+std::uint32_t* WaylandLayer::Begin(QSize size) {
+    stripSize_ = size;
+    const auto n = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+    if (strip_.size() < n) strip_.resize(n);
+    return strip_.data();
+}
+
+void WaylandLayer::Put(QPoint at) {
+    // Composed within the window, which the buffer is the size of.
+    const QRect into = QRect(at, stripSize_).intersected(QRect(QPoint(0, 0), target_->size));
+    const int stride = target_->size.width();
+    for (int y = into.top(); y <= into.bottom(); ++y)
+        std::memcpy(target_->pixels + std::size_t(y) * stride + into.left(),
+                    strip_.data() + std::size_t(y - at.y()) * stripSize_.width() + (into.left() - at.x()),
+                    std::size_t(into.width()) * 4u);
+}
+
+}  // namespace deskhunt::qt
