@@ -203,9 +203,11 @@ void PlayfieldWindow::ShowChanges(const QRegion& exposed, bool onTickThread) {
     std::unique_lock lock(playLock_);
     if (!onTickThread) NoteWindow();
     HandOver(exposed);
-    FollowPointer(onTickThread);
     // Whoever shows frames now shows this one next.
-    if (composing_) return;
+    if (composing_) {
+        FollowPointer(onTickThread);
+        return;
+    }
     composing_ = true;
     // Once the ticks have a thread of their own, the GUI thread shows a
     // frame itself, at once, only where that cannot wait for the window
@@ -226,6 +228,8 @@ void PlayfieldWindow::ShowChanges(const QRegion& exposed, bool onTickThread) {
     // when it is drawn into.
     shown_.surface = QImage();
     composing_ = false;
+    // After the pixels, so that the server has them first.
+    FollowPointer(onTickThread);
 }
 
 void PlayfieldWindow::HandOver(const QRegion& exposed) {
