@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QThread>
 
@@ -17,9 +16,12 @@
 
 #include "forms/form1.h"
 #include "tests/support/qt_game.h"
+#include "tests/support/run_events.h"
 
 namespace deskhunt {
 namespace {
+
+using testing::RunEventsUntil;
 
 char kProgram[] = "hand_over_test";
 
@@ -68,14 +70,6 @@ private:
     bool released_ = false;
     int shownOffGui_ = 0;
 };
-
-template <typename Done>
-bool RunEventsUntil(Done done, int ms) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 TEST(HandOver, InputDoesNotWaitWhileAFrameIsBeingSent) {
     int argc = 1;

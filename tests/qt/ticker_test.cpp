@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <memory>
 
@@ -14,20 +13,14 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/ticker.h"
 #include "tests/support/playfield_hooks.h"
+#include "tests/support/run_events.h"
 
 namespace deskhunt {
 namespace {
 
-char kProgram[] = "ticker_test";
+using testing::RunEventsUntil;
 
-// Runs the event loop for `ms`, or until `done` holds.
-template <typename Done>
-bool RunEventsUntil(Done done, int ms) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+char kProgram[] = "ticker_test";
 
 TEST(Timer1, TicksThatFindNoHandlersYetDoNotStopTheClock) {
     int argc = 1;
