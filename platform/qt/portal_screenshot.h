@@ -22,8 +22,11 @@
 namespace deskhunt::qt {
 
 struct PortalTimeouts {
-    // For the method call to return the Request's path.
-    std::chrono::milliseconds call{2000};
+    // For the method call to return the Request's path. Warm, it returns in
+    // a few milliseconds; the first call of a session starts the portal and
+    // its backends through the bus, which took over 2 s on a loaded
+    // two-core machine.
+    std::chrono::milliseconds call{10000};
     // For the whole of it, from the call to the decoded picture. The first
     // time, GNOME asks the person in a dialog of its own while the request
     // is open, and a person takes as long as it takes: so the bound is
