@@ -50,10 +50,10 @@ const QString kAllowHint = QStringLiteral(
 const QString kPermissionStore = QStringLiteral("org.freedesktop.impl.portal.PermissionStore");
 const QString kPermissionStorePath = QStringLiteral("/org/freedesktop/impl/portal/PermissionStore");
 const QString kScreenshotTable = QStringLiteral("screenshot");
-const QString kUndoDenyHint = QStringLiteral(
-    "allow screenshots again with: gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore "
-    "--object-path /org/freedesktop/impl/portal/PermissionStore "
-    "--method org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot '' \"['yes']\"");
+const QString kUndoDenyHint =
+    QStringLiteral("allow screenshots again with: gdbus call --session --dest %1 --object-path %2 "
+                   "--method %1.SetPermission %3 true %3 '' \"['yes']\"")
+        .arg(kPermissionStore, kPermissionStorePath, kScreenshotTable);
 
 // How far the exchange has come, for the caller that stops waiting.
 enum class Stage { Calling, Answering, Reading };
