@@ -91,7 +91,7 @@ inner() {
     trap 'exit 143' TERM INT HUP
     dbus-daemon --session --nofork --nopidfile --address="$DBUS_SYSTEM_BUS_ADDRESS" >"$base/system_bus.log" 2>&1 &
     pids+=($!)
-    wait_until 30 test -S "$XDG_RUNTIME_DIR/system_bus" || { echo "gnome_session: no stand-in system bus" >&4; return 1; }
+    wait_until "$precondition_wait" test -S "$XDG_RUNTIME_DIR/system_bus" || { echo "gnome_session: no stand-in system bus" >&4; return 1; }
     # Settings before the shell reads them: the wallpaper, no blanking, no lock.
     if [ -n "$background" ]; then
         gsettings set org.gnome.desktop.background picture-uri "file://$background"
@@ -106,16 +106,16 @@ inner() {
     pids+=($!)
     gnome-shell --headless --wayland --virtual-monitor "$size" >"$base/shell.log" 2>&1 &
     shell=$!
-    if ! wait_for_shell 90 org.gnome.Shell.Screenshot || ! wait_until 30 test -S "$XDG_RUNTIME_DIR/wayland-0"; then
+    if ! wait_for_shell 90 org.gnome.Shell.Screenshot || ! wait_until "$precondition_wait" test -S "$XDG_RUNTIME_DIR/wayland-0"; then
         echo "gnome_session: the shell did not come up" >&4
         tail -30 "$base/shell.log" >&4
         return 1
     fi
     # Without systemd mutter starts Xwayland at once, on the first free display.
     local display=
-    wait_until 30 grep -q 'Using public X11 display' "$base/shell.log"
+    wait_until "$precondition_wait" grep -q 'Using public X11 display' "$base/shell.log"
     display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$base/shell.log" | tail -1)
-    wait_until 30 test -S "/tmp/.X11-unix/X${display#:}" || echo "gnome_session: no Xwayland socket for '$display'" >&4
+    wait_until "$precondition_wait" test -S "/tmp/.X11-unix/X${display#:}" || echo "gnome_session: no Xwayland socket for '$display'" >&4
     # X clients need the cookie mutter gave Xwayland.
     export WAYLAND_DISPLAY=wayland-0 DISPLAY=$display
     export XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
@@ -125,18 +125,18 @@ inner() {
     # The portal picks its backends by XDG_CURRENT_DESKTOP when it starts.
     /usr/libexec/xdg-desktop-portal-gnome >"$base/portal-gnome.log" 2>&1 &
     pids+=($!)
-    wait_until 30 has_owner org.freedesktop.impl.portal.desktop.gnome ||
+    wait_until "$precondition_wait" has_owner org.freedesktop.impl.portal.desktop.gnome ||
         { echo "gnome_session: no portal backend" >&4; cat "$base/portal-gnome.log" >&4; return 1; }
     /usr/libexec/xdg-desktop-portal >"$base/portal.log" 2>&1 &
     pids+=($!)
-    wait_until 30 has_owner org.freedesktop.portal.Desktop ||
+    wait_until "$precondition_wait" has_owner org.freedesktop.portal.Desktop ||
         { echo "gnome_session: no portal" >&4; cat "$base/portal.log" >&4; return 1; }
     export WAYLAND_POINTER=$base/pointer WAYLAND_POINTER_ACKS=$base/pointer.acks
     mkfifo "$WAYLAND_POINTER"
     : >"$WAYLAND_POINTER_ACKS"
     /usr/bin/python3 "$here/gnome_ctl.py" "$WAYLAND_POINTER" "$WAYLAND_POINTER_ACKS" >"$base/ctl.out" 2>&1 &
     pids+=($!)
-    if ! wait_until 30 grep -q ready "$base/ctl.out"; then
+    if ! wait_until "$precondition_wait" grep -q ready "$base/ctl.out"; then
         echo "gnome_session: the helper did not start" >&4
         cat "$base/ctl.out" >&4
         return 1
@@ -144,7 +144,7 @@ inner() {
     # The shell opens on the overview: Escape leaves it for the desktop.
     local token="t$RANDOM"
     printf '%s\n' "sleep 500" "key Escape" "sleep 1000" "sync $token" >"$WAYLAND_POINTER"
-    wait_until 30 grep -qx "$token" "$WAYLAND_POINTER_ACKS"
+    wait_until "$precondition_wait" grep -qx "$token" "$WAYLAND_POINTER_ACKS"
     export DESKHUNT_TEST_DIR=$base/work
     export -fn inner wait_for_ready
     "$@" >&3 2>&4

@@ -113,22 +113,22 @@ inner() {
     # KWin's screenshots) through /proc/PID/exe. Qt 5, on Wayland.
     QT_QPA_PLATFORM=wayland "$portal_kde" >"$base/portal-kde.log" 2>&1 &
     pids+=($!)
-    wait_until 30 has_owner org.freedesktop.impl.portal.desktop.kde ||
+    wait_until "$precondition_wait" has_owner org.freedesktop.impl.portal.desktop.kde ||
         { echo "kde_session: no portal backend" >&4; cat "$base/portal-kde.log" >&4; return 1; }
     /usr/libexec/xdg-desktop-portal >"$base/portal.log" 2>&1 &
     pids+=($!)
-    wait_until 30 has_owner org.freedesktop.portal.Desktop ||
+    wait_until "$precondition_wait" has_owner org.freedesktop.portal.Desktop ||
         { echo "kde_session: no portal" >&4; cat "$base/portal.log" >&4; return 1; }
     "$desktop_tool" "$background" >"$base/desktop.out" 2>&1 &
     pids+=($!)
-    wait_until 30 grep -q ready "$base/desktop.out" ||
+    wait_until "$precondition_wait" grep -q ready "$base/desktop.out" ||
         { echo "kde_session: the desktop did not show" >&4; cat "$base/desktop.out" >&4; return 1; }
     export WAYLAND_POINTER=$base/pointer WAYLAND_POINTER_ACKS=$base/pointer.acks
     mkfifo "$WAYLAND_POINTER"
     : >"$WAYLAND_POINTER_ACKS"
     "$pointer_tool" "$width" "$height" "$WAYLAND_POINTER" "$WAYLAND_POINTER_ACKS" >"$base/pointer.out" 2>&1 &
     pids+=($!)
-    if ! wait_until 30 grep -q ready "$base/pointer.out"; then
+    if ! wait_until "$precondition_wait" grep -q ready "$base/pointer.out"; then
         echo "kde_session: the pointer did not start" >&4
         cat "$base/pointer.out" >&4
         return 1
