@@ -114,6 +114,15 @@ inner() {
             cat "$base/pointer.out" >&4
             fail=yes
         fi
+        # The portal's services start through the bus at the first call; on a
+        # loaded machine that took over 10 s. Starting them is the session's
+        # work, not the game's: the test's first start finds them up.
+        portal_offers_screenshot() {
+            timeout 5 gdbus introspect --session --dest org.freedesktop.portal.Desktop \
+                --object-path /org/freedesktop/portal/desktop 2>/dev/null | grep -q org.freedesktop.portal.Screenshot
+        }
+        wait_until "$precondition_wait" portal_offers_screenshot ||
+            echo "wayland_session: the screenshot portal did not come up" >&4
     fi
     local status=1
     if [ -z "$fail" ]; then
