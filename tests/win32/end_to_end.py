@@ -392,6 +392,23 @@ def set_dpi(dpi):
     subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
 
 
+def grabs(screen, count=5, apart=0.4):
+    """`count` grabs of the screen, `apart` seconds apart."""
+    shots = []
+    for k in range(count):
+        if k:
+            time.sleep(apart)
+        shots.append(screen.grab())
+    return shots
+
+
+def still_picture(shots):
+    """The screen without what moves: each pixel's median over the grabs.
+    An icon crosses its own width in less time than lies between two, so it
+    stays on no pixel for most of them."""
+    return np.median(np.stack(shots), axis=0).astype(np.uint8)
+
+
 def scaled_template(path, dpi):
     """An icon picture as a screen of `dpi` shows it: by its nearest pixels,
     dpi / 96 times its size."""
@@ -438,12 +455,17 @@ def dpi_run(args, screen, folder, scratch, dpi):
               f"{same.mean():.1%} of the pixels below the controls equal the desktop")
 
         # The layout: each control's frame where the design's pixels, times
-        # the scale, put it (give or take the pixel a half rounds to).
+        # the scale, put it (give or take the pixel a half rounds to). The
+        # icons wander, and one passing beside a frame would pass for it, so
+        # the controls are read from a still picture: each pixel as most of
+        # a few grabs some way apart show it.
+        shots = grabs(screen)
+        still = still_picture(shots)
         for name, rect, text in (("Command1", BUTTON, "Escape - Выход"),
                                  ("Label1", LABEL1, None),
                                  ("Label2", LABEL2, "Наведи прицел на значок, и он погибнет!")):
             box = design_box(rect)
-            frame = frame_box(np.any(shot != picture, axis=-1), box)
+            frame = frame_box(np.any(still != picture, axis=-1), box)
             check(f"{name}'s frame where the design puts it" + at,
                   None not in frame and all(abs(f - b) <= 1 for f, b in zip(frame, (
                       box[0], box[2] - 1, box[1], box[3] - 1))),
@@ -451,7 +473,7 @@ def dpi_run(args, screen, folder, scratch, dpi):
             # Inside the frame (and the button's focus rectangle): the text
             # with room on every side, so no letter is cut off.
             inset = round(4 * scale)
-            inner = shot[box[1] + inset:box[3] - inset, box[0] + inset:box[2] - inset]
+            inner = still[box[1] + inset:box[3] - inset, box[0] + inset:box[2] - inset]
             ink, mask = ink_box(inner)
             h, w = inner.shape[:2]
             whole = ink is not None and ink[0] > 0 and ink[1] > 0 and ink[2] < w and ink[3] < h
@@ -463,11 +485,12 @@ def dpi_run(args, screen, folder, scratch, dpi):
 
         live = [scaled_template(os.path.join(args.assets, f"icon{k:02d}.gif"), dpi)
                 for k in range(1, 26)]
-        sp = packed(shot)
-        lives = sum(len(t.places(sp)) for t in live)
+        # Icons wander off the edges and over one another; the grab that
+        # shows the most of them whole counts.
+        lives = max(sum(len(t.places(packed(s))) for t in live) for s in shots)
         size = round(ICON_PIXELS * scale)
         check(f"live icons show at {size} x {size}" + at, lives >= ICON_COUNT // 2,
-              f"{lives} found whole")
+              f"{lives} found whole in the best of {len(shots)} grabs")
         xdotool("key", "Escape")
         code = game.wait_exit(15)
         check("Escape ends the program with exit code 0" + at, code == 0, f"exit code {code}")
