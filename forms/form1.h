@@ -109,7 +109,7 @@ constexpr Control kLabel2{
 constexpr Control kImage2{
     .name = "Image2", .kind = Kind::Image,
     .left = 600, .top = 840, .width = 960, .height = 960,
-    .hasPicture = true, .picture = {Store::Image2, 0},
+    .hasPicture = true, .picture = {Form2Array::Image2, 0},
     .sprite = Sprite::Image2};
 
 constexpr Control kLabel1{
@@ -125,7 +125,7 @@ constexpr Control IconSprite(int i) {
         .name = "Image1", .kind = Kind::Image, .index = i,
         .left = 2040 + 600 * (i % 5), .top = 960 + 480 * (i / 5),
         .width = 480, .height = 480,
-        .hasPicture = true, .picture = {Store::Image1, 10},
+        .hasPicture = true, .picture = {Form2Array::Image1, 10},
         .pointer = Pointer::SmallSight, .sprite = Sprite::Image1};
 }
 

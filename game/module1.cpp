@@ -37,7 +37,7 @@ void Module1::PlaceAtRandom(int i, std::int32_t step) {
     icon.DX = step;
     icon.DY = step;
     const int k = ScaledDraw(platform_.Rnd(), kLiveIconPictures) + 1;
-    platform_.SetPicture(Sprite::Image1, i, Picture{Store::Image1, k});
+    platform_.SetPicture(Sprite::Image1, i, Picture{Form2Array::Image1, k});
 }
 
 void Module1::Main() {
@@ -98,7 +98,7 @@ void Module1::GameTick() {
     case 2:
     case 3:
     case 4:
-        platform_.SetPicture(Sprite::Image2, 0, Picture{Store::Image2, BurstStep - 1});
+        platform_.SetPicture(Sprite::Image2, 0, Picture{Form2Array::Image2, BurstStep - 1});
         ++BurstStep;
         break;
     case 5:
@@ -120,7 +120,7 @@ void Module1::Image1_MouseMove(std::int16_t Index, int /*Button*/, int /*Shift*/
     Score += kKillScore;
     if (Score > kScoreCap) Score = kScoreCap;
     platform_.PlaySound(JoinPath(platform_.CurrentDirectory(), kSoundFile, kPathSeparator));
-    platform_.SetPicture(Sprite::Image1, Index, Picture{Store::Image1, 0});
+    platform_.SetPicture(Sprite::Image1, Index, Picture{Form2Array::Image1, 0});
     icon.DX = 0;
     icon.DY = kFallStep;
     platform_.SetLeft(Sprite::Image2, 0, static_cast<float>(icon.X - platform_.IconWidth() / 2));

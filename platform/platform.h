@@ -14,12 +14,12 @@ namespace deskhunt {
 
 // Form2's two picture arrays: Image1(0..26) the icon pictures, Image2(0..3)
 // the burst frames.
-enum class Store { Image1, Image2 };
+enum class Form2Array { Image1, Image2 };
 
 // A picture named by which store array holds it and at which index. The
 // front end maps it to its own shared picture object; nothing is copied.
 struct Picture {
-    Store array = Store::Image1;
+    Form2Array array = Form2Array::Image1;
     int index = 0;
     friend bool operator==(const Picture&, const Picture&) = default;
 };

@@ -41,16 +41,16 @@ void Scene::Place(Element& e) const {
 
 PixelRect Scene::BoxOf(const Element& e) const {
     const int k = e.picture.index;
-    if (e.picture.array == Store::Image1)
+    if (e.picture.array == Form2Array::Image1)
         return k >= 0 && k < form2::kIconPictureCount ? iconBoxes_[k] : PixelRect{};
     return k >= 0 && k < form2::kBurstFrameCount ? burstBoxes_[k] : PixelRect{};
 }
 
 void Scene::SetOpaqueBox(Picture picture, PixelRect box) {
     const int k = picture.index;
-    if (picture.array == Store::Image1 && k >= 0 && k < form2::kIconPictureCount)
+    if (picture.array == Form2Array::Image1 && k >= 0 && k < form2::kIconPictureCount)
         iconBoxes_[k] = box;
-    else if (picture.array == Store::Image2 && k >= 0 && k < form2::kBurstFrameCount)
+    else if (picture.array == Form2Array::Image2 && k >= 0 && k < form2::kBurstFrameCount)
         burstBoxes_[k] = box;
     else
         return;

@@ -63,14 +63,14 @@ PreparedPicture PreparePicture(const QImage& picture) {
 
 void Compositor::SetStorePicture(Picture picture, PreparedPicture pixels) {
     const int k = picture.index;
-    if (picture.array == Store::Image1 && k >= 0 && k < form2::kIconPictureCount)
+    if (picture.array == Form2Array::Image1 && k >= 0 && k < form2::kIconPictureCount)
         icons_[k] = std::move(pixels);
-    else if (picture.array == Store::Image2 && k >= 0 && k < form2::kBurstFrameCount)
+    else if (picture.array == Form2Array::Image2 && k >= 0 && k < form2::kBurstFrameCount)
         bursts_[k] = std::move(pixels);
 }
 
 void Compositor::SetDesignPicture(Picture picture, PreparedPicture pixels) {
-    (picture.array == Store::Image1 ? designIcon_ : designBurst_) = std::move(pixels);
+    (picture.array == Form2Array::Image1 ? designIcon_ : designBurst_) = std::move(pixels);
 }
 
 std::size_t Frame::Pixels() const {
@@ -93,9 +93,9 @@ const PreparedPicture* Compositor::PixelsOf(const Element& e) const {
     const int k = e.picture.index;
     if (e.designPicture)
         pixels = e.design->sprite == Sprite::Image1 ? &designIcon_ : &designBurst_;
-    else if (e.picture.array == Store::Image1 && k >= 0 && k < form2::kIconPictureCount)
+    else if (e.picture.array == Form2Array::Image1 && k >= 0 && k < form2::kIconPictureCount)
         pixels = &icons_[k];
-    else if (e.picture.array == Store::Image2 && k >= 0 && k < form2::kBurstFrameCount)
+    else if (e.picture.array == Form2Array::Image2 && k >= 0 && k < form2::kBurstFrameCount)
         pixels = &bursts_[k];
     return pixels && !pixels->image.isNull() ? pixels : nullptr;
 }

@@ -57,8 +57,8 @@ QFont LabelFont() {
 QRect DesignQRect(const form1::Control& control) { return ToQRect(DesignRect(control)); }
 
 void LoadPictures(const PictureStore& store, Scene& scene, Compositor& compositor) {
-    for (Store array : {Store::Image1, Store::Image2}) {
-        const int count = array == Store::Image1 ? form2::kIconPictureCount : form2::kBurstFrameCount;
+    for (Form2Array array : {Form2Array::Image1, Form2Array::Image2}) {
+        const int count = array == Form2Array::Image1 ? form2::kIconPictureCount : form2::kBurstFrameCount;
         for (int k = 0; k < count; ++k) {
             PreparedPicture pixels = PreparePicture(store.Lookup({array, k}).toImage());
             scene.SetOpaqueBox({array, k}, pixels.box);
@@ -70,7 +70,7 @@ void LoadPictures(const PictureStore& store, Scene& scene, Compositor& composito
         compositor.SetDesignPicture(design, PreparePicture(DecodePicture(design).toImage()));
 }
 
-PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
+Form1::Form1(const PictureStore& store)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
       largeSight_(LoadSightCursor(QStringLiteral(":/assets/sight_large.cur"))),
       smallSight_(LoadSightCursor(QStringLiteral(":/assets/sight_small.cur"))) {
@@ -96,7 +96,7 @@ PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
             command1_->setAutoDefault(false);
             command1_->setDefault(false);
             command1_->setFocusPolicy(c.tabStop ? Qt::StrongFocus : Qt::NoFocus);
-            connect(command1_, &QPushButton::clicked, this, &PlayfieldWindow::Command1Clicked);
+            connect(command1_, &QPushButton::clicked, this, &Form1::Command1Clicked);
             command1_->SetFaceChanged([this] { ShowCommand1Face(); });
             if (c.cancel) {
                 auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -113,16 +113,16 @@ PlayfieldWindow::PlayfieldWindow(const PictureStore& store)
     }
 }
 
-PlayfieldWindow::~PlayfieldWindow() {
+Form1::~Form1() {
     if (timer1_) timer1_->StopAndWait();
 }
 
-void PlayfieldWindow::SetEvents(Form1Events* events) {
+void Form1::SetEvents(Form1Events* events) {
     const std::lock_guard lock(playLock_);
     events_ = events;
 }
 
-void PlayfieldWindow::SetFormSize(double widthTwips, double heightTwips) {
+void Form1::SetFormSize(double widthTwips, double heightTwips) {
     const std::lock_guard lock(playLock_);
     const QSize size(form1::TwipsToPixels(widthTwips), form1::TwipsToPixels(heightTwips));
     resize(size);
@@ -136,7 +136,7 @@ void PlayfieldWindow::SetFormSize(double widthTwips, double heightTwips) {
     NoteWindow();
 }
 
-void PlayfieldWindow::CopyDesktop() {
+void Form1::CopyDesktop() {
     const std::lock_guard lock(playLock_);
     // A failed copy has said why. What part of the screen it brought goes:
     // the playfield shows its background colour, never a desktop with a
@@ -144,7 +144,7 @@ void PlayfieldWindow::CopyDesktop() {
     if (!CopyDesktopInto(surface_)) surface_.fill(palette().color(QPalette::Button));
 }
 
-void PlayfieldWindow::ShowPlayfield() {
+void Form1::ShowPlayfield() {
     const std::lock_guard lock(playLock_);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) {
@@ -171,7 +171,7 @@ void PlayfieldWindow::ShowPlayfield() {
     NoteWindow();
 }
 
-void PlayfieldWindow::Unload() {
+void Form1::Unload() {
     const std::lock_guard lock(playLock_);
     // The tick thread may be waiting for the lock held here: it is told to
     // stop, and finds no handlers any more when it gets the lock.
@@ -183,7 +183,7 @@ void PlayfieldWindow::Unload() {
     NoteWindow();
 }
 
-void PlayfieldWindow::RunTicks(int due, bool onTickThread) {
+void Form1::RunTicks(int due, bool onTickThread) {
     {
         const std::lock_guard lock(playLock_);
         // Not connected yet, or no longer: the clock goes on all the same.
@@ -199,7 +199,7 @@ void PlayfieldWindow::RunTicks(int due, bool onTickThread) {
         for (int n = 0; n < due; ++n) tickObserver_();
 }
 
-void PlayfieldWindow::ShowChanges(const QRegion& exposed, bool onTickThread) {
+void Form1::ShowChanges(const QRegion& exposed, bool onTickThread) {
     std::unique_lock lock(playLock_);
     if (!onTickThread) NoteWindow();
     HandOver(exposed);
@@ -232,14 +232,14 @@ void PlayfieldWindow::ShowChanges(const QRegion& exposed, bool onTickThread) {
     FollowPointer(onTickThread);
 }
 
-void PlayfieldWindow::HandOver(const QRegion& exposed) {
+void Form1::HandOver(const QRegion& exposed) {
     TakeChanges(scene_, pending_);
     pending_.exposed += exposed;
     pending_.window = look_;
     pending_.label = labelLook_;
 }
 
-void PlayfieldWindow::TakePending(Frame& into) {
+void Form1::TakePending(Frame& into) {
     std::swap(into, pending_);
     into.surface = surface_;
     pending_.surface = QImage();
@@ -247,7 +247,7 @@ void PlayfieldWindow::TakePending(Frame& into) {
     pending_.exposed = QRegion();
 }
 
-void PlayfieldWindow::Present(const Frame& frame) {
+void Form1::Present(const Frame& frame) {
     if (layer_) {
         layer_->Show(frame, compositor_);
         return;
@@ -264,7 +264,7 @@ void PlayfieldWindow::Present(const Frame& frame) {
     if (!region.isEmpty() && isVisible()) repaint(region);
 }
 
-void PlayfieldWindow::FollowPointer(bool onTickThread) {
+void Form1::FollowPointer(bool onTickThread) {
     if (!pointer_) return;
     if (!onTickThread) {
         ShowPointerAt(*pointer_);
@@ -283,12 +283,12 @@ void PlayfieldWindow::FollowPointer(bool onTickThread) {
         Qt::QueuedConnection);
 }
 
-void PlayfieldWindow::Command1Clicked() {
+void Form1::Command1Clicked() {
     const std::lock_guard lock(playLock_);
     if (events_) events_->Command1_Click();
 }
 
-const QCursor& PlayfieldWindow::CursorFor(form1::Pointer pointer) const {
+const QCursor& Form1::CursorFor(form1::Pointer pointer) const {
     static const QCursor arrow(Qt::ArrowCursor);
     switch (pointer) {
         case form1::Pointer::SmallSight: return smallSight_;
@@ -299,14 +299,14 @@ const QCursor& PlayfieldWindow::CursorFor(form1::Pointer pointer) const {
     return largeSight_;
 }
 
-void PlayfieldWindow::ShowPointerAt(QPoint point) {
+void Form1::ShowPointerAt(QPoint point) {
     const form1::Pointer pointer = scene_.PointerAt(point.x(), point.y());
     if (shownPointer_ == pointer) return;
     shownPointer_ = pointer;
     setCursor(CursorFor(pointer));
 }
 
-void PlayfieldWindow::mouseMoveEvent(QMouseEvent* event) {
+void Form1::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     {
         const std::lock_guard lock(playLock_);
@@ -325,13 +325,13 @@ void PlayfieldWindow::mouseMoveEvent(QMouseEvent* event) {
     FlushChanges();
 }
 
-void PlayfieldWindow::mousePressEvent(QMouseEvent* event) {
+void Form1::mousePressEvent(QMouseEvent* event) {
     const std::lock_guard lock(playLock_);
     const QPoint point = event->position().toPoint();
     click_.Press(event->button() == Qt::LeftButton, scene_.HitTest(point.x(), point.y()) == nullptr);
 }
 
-void PlayfieldWindow::mouseReleaseEvent(QMouseEvent* event) {
+void Form1::mouseReleaseEvent(QMouseEvent* event) {
     {
         const std::lock_guard lock(playLock_);
         const QPoint point = event->position().toPoint();
@@ -343,12 +343,12 @@ void PlayfieldWindow::mouseReleaseEvent(QMouseEvent* event) {
     FlushChanges();
 }
 
-void PlayfieldWindow::leaveEvent(QEvent*) {
+void Form1::leaveEvent(QEvent*) {
     const std::lock_guard lock(playLock_);
     pointer_.reset();
 }
 
-void PlayfieldWindow::changeEvent(QEvent* event) {
+void Form1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::PaletteChange && event->type() != QEvent::FontChange) return;
     QRegion labels;
@@ -362,11 +362,11 @@ void PlayfieldWindow::changeEvent(QEvent* event) {
     ShowChanges(labels, false);
 }
 
-void PlayfieldWindow::NoteLabelLook() {
+void Form1::NoteLabelLook() {
     labelLook_ = {LabelFont(), palette().color(QPalette::Dark), palette().color(QPalette::Light)};
 }
 
-void PlayfieldWindow::NoteWindow() {
+void Form1::NoteWindow() {
     look_.visible = isVisible();
     look_.area = rect();
     look_.ratio = devicePixelRatioF();
@@ -376,14 +376,14 @@ void PlayfieldWindow::NoteWindow() {
     }
 }
 
-bool PlayfieldWindow::event(QEvent* event) {
+bool Form1::event(QEvent* event) {
     // Whenever Qt paints, its buffer replaces the Wayland layer's on the
     // surface: then all of it, so that nothing older shows.
     if (event->type() == QEvent::UpdateRequest && wayland_) update();
     return QWidget::event(event);
 }
 
-void PlayfieldWindow::paintEvent(QPaintEvent* event) {
+void Form1::paintEvent(QPaintEvent* event) {
     const QRegion region = event->region();
     if (wayland_) {
         // The scene as it is now, until the layer's next buffer; what
@@ -421,7 +421,7 @@ void PlayfieldWindow::paintEvent(QPaintEvent* event) {
     painted_.surface = QImage();
 }
 
-void PlayfieldWindow::ShowCommand1Face() {
+void Form1::ShowCommand1Face() {
     QRegion face;
     {
         const std::lock_guard lock(playLock_);
@@ -432,7 +432,7 @@ void PlayfieldWindow::ShowCommand1Face() {
     ShowChanges(face, false);
 }
 
-void PlayfieldWindow::ShowWaylandLayer() {
+void Form1::ShowWaylandLayer() {
     if (layer_ && !wayland_) return;
     if (wayland_) {
         if (!wayland_->Follow(*this)) SayFallback("the window, shown again, has no Wayland surface to draw on");

@@ -68,15 +68,15 @@ QRect DesignQRect(const form1::Control& control);
 // reads only these pixels, on whichever thread.
 void LoadPictures(const PictureStore& store, Scene& scene, Compositor& compositor);
 
-class PlayfieldWindow : public QWidget {
+class Form1 : public QWidget {
 public:
     // Loads the window hidden, with every picture of `store` made ready for
     // composing; Timer1 runs from now on, but its ticks come only through
     // the event loop, so not before Main has returned.
-    explicit PlayfieldWindow(const PictureStore& store);
-    ~PlayfieldWindow() override;
-    PlayfieldWindow(const PlayfieldWindow&) = delete;
-    PlayfieldWindow& operator=(const PlayfieldWindow&) = delete;
+    explicit Form1(const PictureStore& store);
+    ~Form1() override;
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
 
     // The handlers the window's events go to; nullptr detaches them, and
     // when it returns no tick runs them any more.

@@ -55,7 +55,7 @@ std::optional<std::string> DisplayProblem() {
 
 QtPlatform::QtPlatform(std::function<void()> end)
     : form2_(std::make_unique<PictureStore>()),
-      form1_(std::make_unique<PlayfieldWindow>(*form2_)),
+      form1_(std::make_unique<qt::Form1>(*form2_)),
       sound_(std::make_unique<GlassSound>([] { QApplication::beep(); })),
       end_(std::move(end)) {}
 

@@ -43,7 +43,7 @@ public:
     // before they go, as a tick may be running on its own thread.
     void Disconnect();
 
-    PlayfieldWindow& Form1() { return *form1_; }
+    qt::Form1& Form1() { return *form1_; }
     const PictureStore& Form2() const { return *form2_; }
     GlassSound& Sound() { return *sound_; }
 
@@ -63,7 +63,7 @@ protected:
 
 private:
     std::unique_ptr<PictureStore> form2_{};
-    std::unique_ptr<PlayfieldWindow> form1_{};
+    std::unique_ptr<qt::Form1> form1_{};
     std::unique_ptr<GlassSound> sound_{};
     std::function<void()> end_{};
 };

@@ -80,7 +80,7 @@ const PixelImage& PictureStore::Get(Picture picture) const {
         if (picture.index < 0 || picture.index >= int(array.size())) return none_;
         return array[picture.index];
     };
-    return picture.array == Store::Image1 ? pick(icons_) : pick(bursts_);
+    return picture.array == Form2Array::Image1 ? pick(icons_) : pick(bursts_);
 }
 
 }  // namespace deskhunt::win32

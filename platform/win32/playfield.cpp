@@ -115,8 +115,8 @@ Playfield::Playfield(HINSTANCE module) : module_(module) {
 
     store_ = std::make_unique<PictureStore>(module, dpi_);
     // What a sprite dirties is only where its picture shows.
-    for (deskhunt::Store array : {deskhunt::Store::Image1, deskhunt::Store::Image2}) {
-        const int count = array == deskhunt::Store::Image1 ? form2::kIconPictureCount : form2::kBurstFrameCount;
+    for (deskhunt::Form2Array array : {deskhunt::Form2Array::Image1, deskhunt::Form2Array::Image2}) {
+        const int count = array == deskhunt::Form2Array::Image1 ? form2::kIconPictureCount : form2::kBurstFrameCount;
         for (int k = 0; k < count; ++k) scene_.SetOpaqueBox({array, k}, OpaqueBox(store_->Get({array, k})));
     }
 }

@@ -57,7 +57,7 @@ TEST(MainTest, DrawsSixtyTimesInTheOrderXYPicture) {
         EXPECT_EQ(m.IconTable[i].DY, 100);
         EXPECT_EQ(pictures[i].index, i);
         EXPECT_EQ(pictures[i].sprite, Sprite::Image1);
-        EXPECT_EQ(pictures[i].picture, (Picture{Store::Image1, i % 2 ? 25 : 1}));
+        EXPECT_EQ(pictures[i].picture, (Picture{Form2Array::Image1, i % 2 ? 25 : 1}));
     }
 }
 
@@ -172,7 +172,7 @@ TEST(GameTickTest, DrawsTwicePerAliveIconNoneForAFallingOneThreeForARebirth) {
     const auto pictures = p.CallsOf("Picture");
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(pictures[0].index, 19);
-    EXPECT_EQ(pictures[0].picture, (Picture{Store::Image1, 1}));
+    EXPECT_EQ(pictures[0].picture, (Picture{Form2Array::Image1, 1}));
 }
 
 struct TurnCase {
@@ -370,7 +370,7 @@ TEST(GameTickTest, BurstShowsFourFramesThenParksThenIdles) {
         if (tick < 4) {
             ASSERT_EQ(burst.size(), 1u);
             EXPECT_EQ(burst[0].what, "Picture");
-            EXPECT_EQ(burst[0].picture, (Picture{Store::Image2, tick}));
+            EXPECT_EQ(burst[0].picture, (Picture{Form2Array::Image2, tick}));
             EXPECT_EQ(m.BurstStep, tick + 2);
         } else if (tick == 4) {
             ASSERT_EQ(burst.size(), 2u);
@@ -405,7 +405,7 @@ TEST(HitTest, KillsAnAliveIcon) {
     EXPECT_EQ(p.calls[0].text, std::string("/home/player") + kPathSeparator + "Glass3.wav");
     EXPECT_EQ(p.calls[1].what, "Picture");
     EXPECT_EQ(p.calls[1].index, 7);
-    EXPECT_EQ(p.calls[1].picture, (Picture{Store::Image1, 0}));
+    EXPECT_EQ(p.calls[1].picture, (Picture{Form2Array::Image1, 0}));
     EXPECT_EQ(p.calls[2].what, "Left");
     EXPECT_EQ(p.calls[2].sprite, Sprite::Image2);
     EXPECT_EQ(p.calls[2].value, 3000 - 240);
@@ -482,7 +482,7 @@ TEST(HitTest, HitDuringABurstMovesItAndRestartsIt) {
     m.GameTick();
     const auto pictures = p.CallsOf("Picture");
     ASSERT_FALSE(pictures.empty());
-    EXPECT_EQ(pictures.back().picture, (Picture{Store::Image2, 0}));
+    EXPECT_EQ(pictures.back().picture, (Picture{Form2Array::Image2, 0}));
 }
 
 TEST(HitTest, RebornIconCanBeKilledAgain) {

@@ -40,7 +40,9 @@ TEST(TwipsToPixels, RoundsToTheNearestPixelAtTheScreensResolution) {
         EXPECT_EQ(form1::TwipsToPixels(c.twips, c.dpi), c.pixels) << c.twips << " twips at " << c.dpi;
         EXPECT_EQ(form1::TwipsToPixels(form1::PixelsToTwips(c.pixels, c.dpi), c.dpi), c.pixels)
             << c.pixels << " px at " << c.dpi;
-        if (c.dpi == form1::kDesignDpi) EXPECT_EQ(form1::TwipsToPixels(c.twips), c.pixels);
+        if (c.dpi == form1::kDesignDpi) {
+            EXPECT_EQ(form1::TwipsToPixels(c.twips), c.pixels);
+        }
     }
     EXPECT_DOUBLE_EQ(form1::PixelsToTwips(1280, 144), 12800);
     EXPECT_DOUBLE_EQ(form1::PixelsToTwips(1280, 96), 19200);
@@ -148,7 +150,7 @@ TEST(ScenePointer, TheSmallSightShowsOverADeadIconToo) {
     // A falling icon shows the dead picture and still carries the small sight.
     Scene scene;
     Place(scene, Sprite::Image1, 4, 400, 400);
-    scene.SetPicture(Sprite::Image1, 4, Picture{Store::Image1, 0});
+    scene.SetPicture(Sprite::Image1, 4, Picture{Form2Array::Image1, 0});
     EXPECT_EQ(scene.PointerAt(410, 410), form1::Pointer::SmallSight);
 }
 
@@ -159,8 +161,8 @@ constexpr PixelRect kBox10{1, 3, 31, 29};
 constexpr PixelRect kBox5{1, 6, 31, 29};
 
 void SetBoxes(Scene& scene) {
-    scene.SetOpaqueBox({Store::Image1, 10}, kBox10);
-    scene.SetOpaqueBox({Store::Image1, 5}, kBox5);
+    scene.SetOpaqueBox({Form2Array::Image1, 10}, kBox10);
+    scene.SetOpaqueBox({Form2Array::Image1, 5}, kBox5);
     scene.TakeDirtyRects();
 }
 
@@ -182,7 +184,7 @@ TEST(SceneRepaint, APictureOrCaptionRepaintsInPlace) {
     SetBoxes(scene);
     Place(scene, Sprite::Image1, 0, 600, 64);
     scene.TakeDirtyRects();
-    scene.SetPicture(Sprite::Image1, 0, {Store::Image1, 5});
+    scene.SetPicture(Sprite::Image1, 0, {Form2Array::Image1, 5});
     EXPECT_EQ(scene.TakeDirtyRects(), (std::vector<PixelRect>{{601, 67, 631, 93}}));
     Place(scene, Sprite::Image1, 0, 600, 200);
     EXPECT_EQ(scene.TakeDirtyRects(), (std::vector<PixelRect>{{601, 206, 631, 229}, {601, 70, 631, 93}}));
@@ -193,11 +195,11 @@ TEST(SceneRepaint, APictureOrCaptionRepaintsInPlace) {
 TEST(SceneRepaint, SettingWhatIsThereAsksForNothing) {
     Scene scene;
     Place(scene, Sprite::Image1, 2, 100, 200);
-    scene.SetPicture(Sprite::Image1, 2, Picture{Store::Image1, 4});
+    scene.SetPicture(Sprite::Image1, 2, Picture{Form2Array::Image1, 4});
     scene.SetLabel1Caption("<  0 >");
     scene.TakeDirtyRects();
     Place(scene, Sprite::Image1, 2, 100, 200);
-    scene.SetPicture(Sprite::Image1, 2, Picture{Store::Image1, 4});
+    scene.SetPicture(Sprite::Image1, 2, Picture{Form2Array::Image1, 4});
     scene.SetLabel1Caption("<  0 >");
     EXPECT_TRUE(scene.TakeDirtyRects().empty());
 }
@@ -228,7 +230,7 @@ TEST(SceneRepaint, APictureThatDrawsNothingDirtiesNothingWhereItGoes) {
     // that shows it asks only for where it showed before.
     Scene scene;
     SetBoxes(scene);
-    scene.SetPicture(Sprite::Image1, 0, {Store::Image1, 27});
+    scene.SetPicture(Sprite::Image1, 0, {Form2Array::Image1, 27});
     EXPECT_EQ(scene.TakeDirtyRects(), (std::vector<PixelRect>{{137, 67, 167, 93}}));
     Place(scene, Sprite::Image1, 0, 600, 600);
     EXPECT_TRUE(scene.TakeDirtyRects().empty());

@@ -123,16 +123,16 @@ private slots:
         QTest::addColumn<std::vector<Placement>>("placements");
         const std::vector<std::pair<const char*, std::vector<Placement>>> scenes{
             {"sprites overlapping",
-             {{3, {50, 100}, {Store::Image1, 4}}, {7, {60, 108}, {Store::Image1, 5}},
-              {8, {55, 95}, {Store::Image1, 0}}, {12, {66, 90}, {Store::Image1, 12}}}},
+             {{3, {50, 100}, {Form2Array::Image1, 4}}, {7, {60, 108}, {Form2Array::Image1, 5}},
+              {8, {55, 95}, {Form2Array::Image1, 0}}, {12, {66, 90}, {Form2Array::Image1, 12}}}},
             {"under a label",
-             {{2, {130, 10}, {Store::Image1, 7}}, {4, {190, 20}, {Store::Image1, 9}},
-              {-1, {215, 0}, {Store::Image2, 1}}}},
+             {{2, {130, 10}, {Form2Array::Image1, 7}}, {4, {190, 20}, {Form2Array::Image1, 9}},
+              {-1, {215, 0}, {Form2Array::Image2, 1}}}},
             {"half off screen",
-             {{1, {-16, 150}, {Store::Image1, 3}}, {5, {304, 184}, {Store::Image1, 21}},
-              {-1, {290, -30}, {Store::Image2, 3}}}},
+             {{1, {-16, 150}, {Form2Array::Image1, 3}}, {5, {304, 184}, {Form2Array::Image1, 21}},
+              {-1, {290, -30}, {Form2Array::Image2, 3}}}},
             {"the burst over the button",
-             {{0, {40, 10}, {Store::Image1, 15}}, {-1, {20, -10}, {Store::Image2, 2}}}},
+             {{0, {40, 10}, {Form2Array::Image1, 15}}, {-1, {20, -10}, {Form2Array::Image2, 2}}}},
         };
         for (const qreal ratio : {1.0, 1.25, 1.5, 2.0})
             for (const auto& [name, placements] : scenes)
@@ -186,13 +186,13 @@ private slots:
     // gives one, a sprite shows the form's own copy of its design picture.
     void spritesShowTheStoresPicturesShared() {
         Fixture f(1.0);
-        const Picture dead{Store::Image1, 0};
+        const Picture dead{Form2Array::Image1, 0};
         const Element& icon3 = f.scene.SpriteElement(Sprite::Image1, 3);
         const Element& icon4 = f.scene.SpriteElement(Sprite::Image1, 4);
         const PreparedPicture* design = f.compositor.PixelsOf(icon3);
         QVERIFY(design);
-        QCOMPARE(design->image, f.store.Lookup({Store::Image1, 10}).toImage());
-        QVERIFY(design->image.constBits() != f.store.Lookup({Store::Image1, 10}).toImage().constBits());
+        QCOMPARE(design->image, f.store.Lookup({Form2Array::Image1, 10}).toImage());
+        QVERIFY(design->image.constBits() != f.store.Lookup({Form2Array::Image1, 10}).toImage().constBits());
 
         f.scene.SetPicture(Sprite::Image1, 3, dead);
         f.scene.SetPicture(Sprite::Image1, 4, dead);
@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(f.compositor.PixelsOf(icon4), shown3);
         QCOMPARE(shown3->image.constBits(), f.store.Lookup(dead).toImage().constBits());
 
-        f.scene.SetPicture(Sprite::Image2, 0, {Store::Image2, 4});  // beyond the frames
+        f.scene.SetPicture(Sprite::Image2, 0, {Form2Array::Image2, 4});  // beyond the frames
         QVERIFY(f.compositor.PixelsOf(f.scene.SpriteElement(Sprite::Image2, 0)) == nullptr);
     }
 
@@ -234,7 +234,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QRect, box);
         const PictureStore store;
-        const QImage image = store.Lookup({Store::Image1, index}).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage image = store.Lookup({Form2Array::Image1, index}).toImage().convertToFormat(QImage::Format_ARGB32);
         const PreparedPicture prepared = PreparePicture(image);
         QCOMPARE(ToQRect(prepared.box), box);
         for (int y = 0; y < image.height(); ++y)

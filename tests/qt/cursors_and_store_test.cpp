@@ -134,7 +134,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, pixels);
         const PictureStore store;
-        const Picture picture{array == 1 ? Store::Image1 : Store::Image2, index};
+        const Picture picture{array == 1 ? Form2Array::Image1 : Form2Array::Image2, index};
         const QPixmap& first = store.Lookup(picture);
         QCOMPARE(first.size(), QSize(pixels, pixels));
         QVERIFY(first.hasAlphaChannel());
@@ -144,15 +144,15 @@ private slots:
 
     void storePictureTwentySixIsTwentyFive() {
         const PictureStore store;
-        QCOMPARE(store.Lookup({Store::Image1, 26}).toImage(), store.Lookup({Store::Image1, 25}).toImage());
-        QVERIFY(store.Lookup({Store::Image1, 24}).toImage() != store.Lookup({Store::Image1, 25}).toImage());
+        QCOMPARE(store.Lookup({Form2Array::Image1, 26}).toImage(), store.Lookup({Form2Array::Image1, 25}).toImage());
+        QVERIFY(store.Lookup({Form2Array::Image1, 24}).toImage() != store.Lookup({Form2Array::Image1, 25}).toImage());
     }
 
     void storeOutsideItsArraysDrawsNothing() {
         const PictureStore store;
-        QVERIFY(store.Lookup({Store::Image1, 27}).isNull());
-        QVERIFY(store.Lookup({Store::Image2, 4}).isNull());
-        QVERIFY(store.Lookup({Store::Image1, -1}).isNull());
+        QVERIFY(store.Lookup({Form2Array::Image1, 27}).isNull());
+        QVERIFY(store.Lookup({Form2Array::Image2, 4}).isNull());
+        QVERIFY(store.Lookup({Form2Array::Image1, -1}).isNull());
     }
 };
 

@@ -64,7 +64,7 @@ struct GameUnderTest : deskhunt::testing::QtGame {
         row.DY = alive ? 100 : 300;
         platform.SetLeft(Sprite::Image1, i, static_cast<float>(row.X));
         platform.SetTop(Sprite::Image1, i, static_cast<float>(row.Y));
-        if (!alive) platform.SetPicture(Sprite::Image1, i, {Store::Image1, 0});
+        if (!alive) platform.SetPicture(Sprite::Image1, i, {Form2Array::Image1, 0});
     }
     void PlaceBurst(QPoint pixels) {
         platform.SetLeft(Sprite::Image2, 0, static_cast<float>(pixels.x() * form1::kTwipsPerPixel));
@@ -329,7 +329,7 @@ private slots:
     void windowCoversTheScreenExactly() {
         GameUnderTest game;
         QVERIFY(game.Start());
-        PlayfieldWindow& window = game.Form1();
+        Form1& window = game.Form1();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(window.geometry(), screen);
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
@@ -348,7 +348,7 @@ private slots:
     // is painted.
     void surfaceShowsFromTheMap() {
         GameUnderTest game;
-        PlayfieldWindow& window = game.Form1();
+        Form1& window = game.Form1();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         window.SetFormSize(form1::PixelsToTwips(screen.width()),
                            form1::PixelsToTwips(screen.height()));

@@ -15,7 +15,7 @@ namespace deskhunt::testing {
 
 class PlayfieldHooks {
 public:
-    explicit PlayfieldHooks(qt::PlayfieldWindow& window) : w_(window) {}
+    explicit PlayfieldHooks(qt::Form1& window) : w_(window) {}
 
     // Timer1 stops for good, and no tick is running when this returns: a
     // test then steps the game by hand. GUI thread, without the lock.
@@ -53,7 +53,7 @@ public:
     const qt::WindowLook& Look() const { return w_.look_; }
 
 private:
-    qt::PlayfieldWindow& w_;
+    qt::Form1& w_;
 };
 
 }  // namespace deskhunt::testing

@@ -32,7 +32,7 @@ public:
     qt::QtPlatform& Platform() { return game_.Platform(); }
     Module1& Module() { return game_.Module(); }
     Form1Events& Events() { return game_.Events(); }
-    qt::PlayfieldWindow& Form1() { return Platform().Form1(); }
+    qt::Form1& Form1() { return Platform().Form1(); }
     PlayfieldHooks& Hooks() { return hooks_; }
 
     bool ended = false;  // End was called

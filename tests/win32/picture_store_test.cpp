@@ -36,12 +36,12 @@ std::unique_ptr<PictureStore> PictureStoreTest::store_;
 TEST_F(PictureStoreTest, EveryPictureDecodesAtItsSizeWithTransparentAndOpaquePixels) {
     // GIF89a with a transparent index: GDI+ gives fully transparent and
     // fully opaque pixels, nothing in between, and both kinds occur.
-    struct Array { Store store; int count; int pixels; };
-    for (const Array a : {Array{Store::Image1, form2::kIconPictureCount, form2::kIconPicturePixels},
-                          Array{Store::Image2, form2::kBurstFrameCount, form2::kBurstFramePixels}}) {
+    struct Array { Form2Array store; int count; int pixels; };
+    for (const Array a : {Array{Form2Array::Image1, form2::kIconPictureCount, form2::kIconPicturePixels},
+                          Array{Form2Array::Image2, form2::kBurstFrameCount, form2::kBurstFramePixels}}) {
         for (int k = 0; k < a.count; ++k) {
             const PixelImage& image = store_->Get(Picture{a.store, k});
-            SCOPED_TRACE((a.store == Store::Image1 ? "Image1(" : "Image2(") + std::to_string(k) + ")");
+            SCOPED_TRACE((a.store == Form2Array::Image1 ? "Image1(" : "Image2(") + std::to_string(k) + ")");
             ASSERT_EQ(image.width, a.pixels);
             ASSERT_EQ(image.height, a.pixels);
             const int clear = CountAlpha(image, 0);
@@ -64,15 +64,15 @@ TEST(PictureSharing, ASpriteShowsTheStoresOwnPictureObject) {
     Playfield playfield(Self());
     const PictureStore* store = playfield.Store();
     ASSERT_NE(store, nullptr);
-    const Picture dead{Store::Image1, 0};
+    const Picture dead{Form2Array::Image1, 0};
     const std::vector<std::uint32_t> before = store->Get(dead).pixels;
     for (int i : {0, 7, 19}) playfield.SetPicture(Sprite::Image1, i, dead);
     for (int i : {0, 7, 19}) EXPECT_EQ(&playfield.SpritePicture(Sprite::Image1, i), &store->Get(dead)) << i;
-    playfield.SetPicture(Sprite::Image1, 7, Picture{Store::Image1, 12});
-    EXPECT_EQ(&playfield.SpritePicture(Sprite::Image1, 7), &store->Get({Store::Image1, 12}));
+    playfield.SetPicture(Sprite::Image1, 7, Picture{Form2Array::Image1, 12});
+    EXPECT_EQ(&playfield.SpritePicture(Sprite::Image1, 7), &store->Get({Form2Array::Image1, 12}));
     EXPECT_EQ(&playfield.SpritePicture(Sprite::Image1, 0), &store->Get(dead));
-    playfield.SetPicture(Sprite::Image2, 0, Picture{Store::Image2, 3});
-    EXPECT_EQ(&playfield.SpritePicture(Sprite::Image2, 0), &store->Get({Store::Image2, 3}));
+    playfield.SetPicture(Sprite::Image2, 0, Picture{Form2Array::Image2, 3});
+    EXPECT_EQ(&playfield.SpritePicture(Sprite::Image2, 0), &store->Get({Form2Array::Image2, 3}));
     EXPECT_EQ(store->Get(dead).pixels, before);
 }
 
@@ -81,8 +81,8 @@ TEST(PictureSharing, OnAFinerScreenThePicturesAreScaledOnceInTheStore) {
     // nearest pixels; the sprites show those objects, not copies of their own.
     const PictureStore at96(Self());
     const PictureStore at144(Self(), 144);
-    for (const Picture p : {Picture{Store::Image1, 0}, Picture{Store::Image1, 25},
-                            Picture{Store::Image2, 2}}) {
+    for (const Picture p : {Picture{Form2Array::Image1, 0}, Picture{Form2Array::Image1, 25},
+                            Picture{Form2Array::Image2, 2}}) {
         const PixelImage& small = at96.Get(p);
         const PixelImage& large = at144.Get(p);
         ASSERT_EQ(large.width, small.width * 3 / 2);
@@ -95,14 +95,14 @@ TEST(PictureSharing, OnAFinerScreenThePicturesAreScaledOnceInTheStore) {
 }
 
 TEST_F(PictureStoreTest, PictureTwentySixIsTheSameImageAsTwentyFive) {
-    EXPECT_EQ(store_->Get({Store::Image1, 26}).pixels, store_->Get({Store::Image1, 25}).pixels);
-    EXPECT_NE(store_->Get({Store::Image1, 0}).pixels, store_->Get({Store::Image1, 25}).pixels);
+    EXPECT_EQ(store_->Get({Form2Array::Image1, 26}).pixels, store_->Get({Form2Array::Image1, 25}).pixels);
+    EXPECT_NE(store_->Get({Form2Array::Image1, 0}).pixels, store_->Get({Form2Array::Image1, 25}).pixels);
 }
 
 TEST_F(PictureStoreTest, AnIndexOutsideTheArraysDrawsNothing) {
-    EXPECT_TRUE(store_->Get({Store::Image1, 27}).Empty());
-    EXPECT_TRUE(store_->Get({Store::Image2, 4}).Empty());
-    EXPECT_TRUE(store_->Get({Store::Image2, -1}).Empty());
+    EXPECT_TRUE(store_->Get({Form2Array::Image1, 27}).Empty());
+    EXPECT_TRUE(store_->Get({Form2Array::Image2, 4}).Empty());
+    EXPECT_TRUE(store_->Get({Form2Array::Image2, -1}).Empty());
 }
 
 TEST(DecodePicture, BytesThatAreNoPictureGiveAnEmptyImage) {
