@@ -1,55 +1,87 @@
 #!/bin/bash
-# Runs inside the headless Wayland session (tests/support/wayland_session.sh):
-# the playfield with Qt's Wayland platform and with xcb on XWayland, one
-# right after the other in each round, measured as measure_display.sh
-# measures it on X11, the compositor (sway) standing in for the X server and
-# XWayland's share beside it. Start-up is from launch to the playfield in
-# sway's tree, full screen, with the portal warm (one start before the timed
-# ones), on Qt's Wayland platform; swaymsg is polled, so it is some 5 ms
-# coarse.
+# Runs inside a headless Wayland session (tests/support/wayland_session.sh,
+# kde_session.sh or gnome_session.sh): the playfield with Qt's Wayland
+# platform and with xcb on Xwayland, one right after the other in each
+# round, measured as measure_display.sh measures it on X11, the compositor
+# (sway, kwin_wayland or gnome-shell, whichever runs in the session) standing
+# in for the X server and Xwayland's share beside it.
+#
+# Start-up is from launch to the playfield among the compositor's windows,
+# with the portal warm (one start before the timed ones), on Qt's Wayland
+# platform; the compositor is asked by polling (sway's tree through swaymsg,
+# some 5 ms coarse; KWin's window list through its window runner on D-Bus,
+# some 15 ms coarse). GNOME Shell 43 lists its windows only to its own
+# portal backends, so there the start-up is not measured ("-").
 #
 #   measure_wayland.sh GAME SETTLE SECONDS STARTS ROUNDS SOURCE_DIR
 #
-# Prints one line per round and platform:
+# Prints first "session NAME" (sway, kwin or gnome), then one line per round
+# and platform:
 #   ROUND PLATFORM cpu_program% cpu_compositor% peak_rss_MB startup_ms cpu_xwayland%
 set -euo pipefail
 game=$1 settle=$2 seconds=$3 starts=$4 rounds=$5 root=$6
-cd "${DESKHUNT_TEST_DIR:?run under wayland_session.sh}"
+cd "${DESKHUNT_TEST_DIR:?run under a session of tests/support}"
 cp "$root/Glass3.wav" .
 
-shown() { swaymsg -t get_tree | grep -q '"name": "Form1"'; }
+# The session's processes run as the session's user alone.
+own() { pgrep -u "$(id -u)" -x "$1" | head -1; }
+
+shown_sway() { swaymsg -t get_tree | grep -q '"name": "Form1"'; }
+shown_kwin() {
+    gdbus call --session --dest org.kde.KWin --object-path /WindowsRunner \
+        --method org.kde.krunner1.Match Form1 2>/dev/null | grep -q "'Form1', 'wayland'"
+}
+if [ -n "${SWAYSOCK:-}" ]; then
+    session=sway compositor=${SWAY_PID:-$(own sway)} shown=shown_sway
+elif [ -n "$(own kwin_wayland)" ]; then
+    session=kwin compositor=$(own kwin_wayland) shown=shown_kwin
+elif [ -n "$(own gnome-shell)" ]; then
+    session=gnome compositor=$(own gnome-shell) shown=
+    # The screenshot allowed beforehand, as a player allows it at the first
+    # start: otherwise every start waits on GNOME's dialog.
+    gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
+        --object-path /org/freedesktop/impl/portal/PermissionStore \
+        --method org.freedesktop.impl.portal.PermissionStore.SetPermission \
+        screenshot true screenshot '' "['yes']" >/dev/null
+else
+    echo "measure_wayland: no sway, kwin_wayland or gnome-shell of this session's user runs" >&2
+    exit 1
+fi
+echo "session $session"
+
 start_once() {
     local t0 t1 pid
     t0=$(date +%s%N)
     QT_QPA_PLATFORM=wayland "$game" >/dev/null 2>>game.err &
     pid=$!
     for _ in $(seq 2000); do
-        shown && break
+        "$shown" && break
         sleep 0.002
     done
     t1=$(date +%s%N)
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     for _ in $(seq 500); do
-        shown || break
+        "$shown" || break
         sleep 0.01
     done
     echo $(( (t1 - t0) / 1000000 ))
 }
 
 startup=-
-if [ "$starts" -gt 0 ]; then
+if [ "$starts" -gt 0 ] && [ -n "$shown" ]; then
     start_once >/dev/null  # the portal's services start on the first call
     times=()
     for _ in $(seq "$starts"); do times+=("$(start_once)"); done
     startup=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
 fi
-# sway starts XWayland when the first X client connects, and keeps it.
-DISPLAY=$DISPLAY xprop -root >/dev/null 2>&1 || true
-xwayland=$(pgrep -x Xwayland | head -1 || true)
+# sway starts Xwayland when the first X client connects, and keeps it; KWin
+# and GNOME Shell start it with the session.
+xprop -root >/dev/null 2>&1 || true
+xwayland=$(own Xwayland || true)
 for round in $(seq "$rounds"); do
     for platform in wayland xcb; do
-        QT_QPA_PLATFORM=$platform XVFB_PID=$SWAY_PID XWAYLAND_PID=${xwayland:-none} \
+        QT_QPA_PLATFORM=$platform XVFB_PID=$compositor XWAYLAND_PID=${xwayland:-none} \
             "$root/bench/measure_display.sh" "$platform" "$settle" "$seconds" 0 /bin/false -- \
             "$game" 2>>game.err |
             awk -v r="$round" -v s="$startup" -v p="$platform" \

@@ -13,12 +13,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 settle=2 seconds=20 starts=5 kills=9 rounds=3 sizes="1920x1080 3840x2160" x11=yes
+wayland_sessions="sway kwin gnome"
 if [ "${1:-}" = "--wayland" ]; then
     x11=
     shift
 fi
 if [ "${1:-}" = "--short" ]; then
-    settle=1 seconds=2 starts=1 kills=2 rounds=1 sizes="1920x1080"
+    settle=1 seconds=2 starts=1 kills=2 rounds=1 sizes="1920x1080" wayland_sessions="sway kwin"
 fi
 
 "$root/tools/install_packages.sh" --tests xpenguins xsnow linux-perf >/dev/null
@@ -65,21 +66,51 @@ for size in $([ -n "$x11" ] && echo "$sizes"); do
         sed "s/^/$size /" >>"$ticks"
 done
 
-# The same playfield in a headless Wayland session (sway with its pixman
-# renderer), on Qt's Wayland platform and with xcb on XWayland one right
+# The same playfield in the headless Wayland sessions of the tests (sway
+# with its pixman renderer, KWin and GNOME Shell composing in software on
+# llvmpipe), on Qt's Wayland platform and with xcb on Xwayland one right
 # after the other in each round: the program's, the compositor's and
-# XWayland's CPU side by side.
-"$root/tests/support/wayland_stage.sh" "$root" "$wayland/tree" "$game" "$build/tests/wayland/virtual_pointer"
+# Xwayland's CPU side by side. KWin and GNOME Shell take two to three cores
+# at 1920x1080 already, so they run at that size alone; GNOME Shell's session
+# alone takes some 15 s to come up, so --short leaves it out.
+pointer=$build/tests/wayland/virtual_pointer desktop=$build/tests/desktop_window
+"$root/tests/support/wayland_stage.sh" "$root" "$wayland/tree" "$game" "$pointer" "$desktop"
 staged=$wayland/tree
-for size in $sizes; do
-    "$root/tests/wayland/background.py" "${size%x*}" "${size#*x}" "$wayland/background.png"
-    chmod 644 "$wayland/background.png"
-    "$staged/tests/support/wayland_session.sh" --size "$size" \
-        --pointer-tool "$staged/${build#"$root"/}/tests/wayland/virtual_pointer" \
-        --background "$wayland/background.png" -- \
+pointer=$staged/${pointer#"$root"/} desktop=$staged/${desktop#"$root"/}
+# One session at one size: SESSION SIZE. A session that cannot start here
+# (not installed, or it does not come up) is left out, with one line in
+# $left_out; a measurement that fails once it is up fails the bench.
+measure_session() {
+    local name=$1 size=$2 status=0 session
+    local out=$work/session.out err=$work/session.err picture=$wayland/background-$size
+    [ -e "$picture.png" ] || "$root/tests/wayland/background.py" "${size%x*}" "${size#*x}" "$picture.png"
+    [ -e "$picture.ppm" ] || "$root/tests/wayland/background.py" "${size%x*}" "${size#*x}" "$picture.ppm"
+    chmod 644 "$picture".*
+    case $name in
+        sway) session=(wayland_session.sh --pointer-tool "$pointer" --background "$picture.png") ;;
+        kwin) session=(kde_session.sh --pointer-tool "$pointer" --desktop-tool "$desktop" --background "$picture.ppm") ;;
+        gnome) session=(gnome_session.sh --background "$picture.png") ;;
+    esac
+    "$staged/tests/support/${session[0]}" "${session[@]:1}" --size "$size" -- \
         "$staged/bench/measure_wayland.sh" "$staged/${game#"$root"/}" "$settle" "$seconds" "$starts" \
-        "$rounds" "$staged" |
-        sed "s/^/sway $size /" >>"$wayland_results"
+        "$rounds" "$staged" >"$out" 2>"$err" || status=$?
+    if ! grep -q "^session $name\$" "$out"; then
+        echo "No $name session on this machine, left out: $(grep -m1 . "$err" || echo "${session[0]} ended with $status")" >>"$left_out"
+        return 0
+    fi
+    cat "$err" >&2
+    if [ "$status" != 0 ]; then
+        echo "bench: the measurement in the $name session failed" >&2
+        exit 1
+    fi
+    grep -v '^session ' "$out" | sed "s/^/$name $size /" >>"$wayland_results"
+}
+left_out=$work/left-out
+: >"$left_out"
+for name in $wayland_sessions; do
+    for size in $([ "$name" = sway ] && echo "$sizes" || echo 1920x1080); do
+        measure_session "$name" "$size"
+    done
 done
 
 if [ -n "$x11" ]; then
@@ -105,9 +136,15 @@ if [ -n "$x11" ]; then
 fi
 
 echo
-echo "Wayland (headless sway 1.7, pixman renderer; the playfield on Qt's Wayland platform and with xcb on XWayland, one after the other in each round; CPU: median of $rounds rounds of ${seconds} s; vs xcb: the round's total over xcb's total, median; start-up to the playfield in sway's tree with the portal warm):"
+versions=$(dpkg-query -W -f '${Package} ${Version}, ' sway kwin-wayland gnome-shell 2>/dev/null | sed 's/, $//' || true)
+echo "Wayland (headless sessions: sway with its pixman renderer, KWin and GNOME Shell in software on llvmpipe; $versions; the playfield on Qt's Wayland platform and with xcb on XWayland, one after the other in each round; CPU: median of $rounds rounds of ${seconds} s; vs xcb: the round's figure over xcb's in the same round, median, for the program alone and for the total of program, compositor and XWayland; start-up to the playfield among the compositor's windows with the portal warm):"
 echo
-printf '| %-7s | %-9s | %-8s | %9s | %12s | %10s | %9s | %11s | %11s | %6s |\n' \
-    session screen platform "program %" "compositor %" "XWayland %" "total %" "peak RSS MB" "start-up ms" "vs xcb"
-printf '|%s|\n' "---------|-----------|----------|-----------|--------------|------------|-----------|-------------|-------------|--------"
+printf '| %-7s | %-9s | %-8s | %9s | %12s | %10s | %9s | %11s | %11s | %14s | %12s |\n' \
+    session screen platform "program %" "compositor %" "XWayland %" "total %" "peak RSS MB" "start-up ms" \
+    "program vs xcb" "total vs xcb"
+printf '|%s|\n' "---------|-----------|----------|-----------|--------------|------------|-----------|-------------|-------------|----------------|--------------"
 awk -f "$root/bench/wayland_table.awk" "$wayland_results"
+if [ -s "$left_out" ]; then
+    echo
+    cat "$left_out"
+fi
