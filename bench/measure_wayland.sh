@@ -13,13 +13,19 @@
 # some 15 ms coarse). GNOME Shell 43 lists its windows only to its own
 # portal backends, so there the start-up is not measured ("-").
 #
-#   measure_wayland.sh GAME SETTLE SECONDS STARTS ROUNDS SOURCE_DIR
+# With TICK_PROBE (bench/tick_probe) it then times the ticks on each
+# platform, and KILLS kills where the compositor lets a second client move
+# the pointer and copy the output (sway; see tick_probe.cpp).
+#
+#   measure_wayland.sh GAME SETTLE SECONDS STARTS ROUNDS SOURCE_DIR [TICK_PROBE KILLS]
 #
 # Prints first "session NAME" (sway, kwin or gnome), then one line per round
 # and platform:
 #   ROUND PLATFORM cpu_program% cpu_compositor% peak_rss_MB startup_ms cpu_xwayland%
+# and with TICK_PROBE one line per platform:
+#   ticks PLATFORM ticks_per_s 99th_pct_interval_ms median_kill_ms|-1 kills_seen
 set -euo pipefail
-game=$1 settle=$2 seconds=$3 starts=$4 rounds=$5 root=$6
+game=$1 settle=$2 seconds=$3 starts=$4 rounds=$5 root=$6 probe=${7:-} kills=${8:-0}
 cd "${DESKHUNT_TEST_DIR:?run under a session of tests/support}"
 cp "$root/Glass3.wav" .
 
@@ -88,6 +94,17 @@ for round in $(seq "$rounds"); do
                 '{ $5 = (r == 1 && p == "wayland" ? s : "-"); print r, $0 }'
     done
 done
+if [ -n "$probe" ]; then
+    for platform in wayland xcb; do
+        figures=$(QT_QPA_PLATFORM=$platform "$probe" "$settle" "$seconds" "$kills" ticks.txt 2>probe.err) || {
+            echo "measure_wayland: the tick probe failed on $platform:" >&2
+            cat probe.err >&2
+            exit 1
+        }
+        grep '^deskhunt:' probe.err >>game.err || true
+        echo "ticks $platform $figures"
+    done
+fi
 if grep -q '^deskhunt:' game.err; then
     echo "measure_wayland: $(grep '^deskhunt:' game.err | head -1)" >&2
     exit 1

@@ -43,7 +43,7 @@ measure() {  # NAME STARTS PROGRAM ARGS...
     "$root/bench/measure_display.sh" "$name" "$settle" "$seconds" "$n" "$build/bench/map_time" -- "$@"
 }
 
-results="$work/results" ticks="$work/ticks" wayland_results="$work/wayland"
+results="$work/results" ticks="$work/ticks" wayland_results="$work/wayland" wayland_ticks="$work/wayland-ticks"
 for size in $([ -n "$x11" ] && echo "$sizes"); do
     "$root/tests/support/with_display.sh" --screen "${size}x24" \
         --desktop-tool "$build/tests/desktop_window" --desktop --pattern -- bash -c "
@@ -62,7 +62,7 @@ for size in $([ -n "$x11" ] && echo "$sizes"); do
     # The playfield's own code with a record of its ticks and kills.
     "$root/tests/support/with_display.sh" --screen "${size}x24" \
         --desktop-tool "$build/tests/desktop_window" --desktop --pattern -- \
-        "$build/bench/tick_probe" "$settle" "$seconds" "$kills" "$work/ticks-$size.txt" |
+        env -u WAYLAND_DISPLAY "$build/bench/tick_probe" "$settle" "$seconds" "$kills" "$work/ticks-$size.txt" |
         sed "s/^/$size /" >>"$ticks"
 done
 
@@ -73,10 +73,10 @@ done
 # Xwayland's CPU side by side. KWin and GNOME Shell take two to three cores
 # at 1920x1080 already, so they run at that size alone; GNOME Shell's session
 # alone takes some 15 s to come up, so --short leaves it out.
-pointer=$build/tests/wayland/virtual_pointer desktop=$build/tests/desktop_window
-"$root/tests/support/wayland_stage.sh" "$root" "$wayland/tree" "$game" "$pointer" "$desktop"
+pointer=$build/tests/wayland/virtual_pointer desktop=$build/tests/desktop_window probe=$build/bench/tick_probe
+"$root/tests/support/wayland_stage.sh" "$root" "$wayland/tree" "$game" "$pointer" "$desktop" "$probe"
 staged=$wayland/tree
-pointer=$staged/${pointer#"$root"/} desktop=$staged/${desktop#"$root"/}
+pointer=$staged/${pointer#"$root"/} desktop=$staged/${desktop#"$root"/} probe=$staged/${probe#"$root"/}
 # One session at one size: SESSION SIZE. A session that cannot start here
 # (not installed, or it does not come up) is left out, with one line in
 # $left_out; a measurement that fails once it is up fails the bench.
@@ -93,7 +93,7 @@ measure_session() {
     esac
     "$staged/tests/support/${session[0]}" "${session[@]:1}" --size "$size" -- \
         "$staged/bench/measure_wayland.sh" "$staged/${game#"$root"/}" "$settle" "$seconds" "$starts" \
-        "$rounds" "$staged" >"$out" 2>"$err" || status=$?
+        "$rounds" "$staged" "$probe" "$kills" >"$out" 2>"$err" || status=$?
     if ! grep -q "^session $name\$" "$out"; then
         echo "No $name session on this machine, left out: $(grep -m1 . "$err" || echo "${session[0]} ended with $status")" >>"$left_out"
         return 0
@@ -103,7 +103,8 @@ measure_session() {
         echo "bench: the measurement in the $name session failed" >&2
         exit 1
     fi
-    grep -v '^session ' "$out" | sed "s/^/$name $size /" >>"$wayland_results"
+    grep -v -e '^session ' -e '^ticks ' "$out" | sed "s/^/$name $size /" >>"$wayland_results"
+    sed -n "s/^ticks /$name $size /p" "$out" >>"$wayland_ticks"
 }
 left_out=$work/left-out
 : >"$left_out"
@@ -144,6 +145,14 @@ printf '| %-7s | %-9s | %-8s | %9s | %12s | %10s | %9s | %11s | %11s | %14s | %1
     "program vs xcb" "total vs xcb"
 printf '|%s|\n' "---------|-----------|----------|-----------|--------------|------------|-----------|-------------|-------------|----------------|--------------"
 awk -f "$root/bench/wayland_table.awk" "$wayland_results"
+echo
+echo "Ticks and kills in the Wayland sessions (bench/tick_probe, ${seconds} s on each platform; kills right after a tick, watched where a second client can move the pointer and copy the output, which sway allows: from the move to the first output frame sway composes with the dead picture, its wait for its next repaint (60 Hz) included):"
+echo
+printf '| %-7s | %-9s | %-8s | %9s | %22s | %26s |\n' session screen platform "ticks/s" "99th pct interval ms" \
+    "move to dead picture ms"
+printf '|%s|\n' "---------|-----------|----------|-----------|------------------------|----------------------------"
+awk '{ printf "| %-7s | %-9s | %-8s | %9.2f | %22.2f | %26s |\n", $1, $2, $3, $4, $5,
+       ($6 < 0 ? "-" : sprintf("%.2f (median of %d)", $6, $7)) }' "$wayland_ticks"
 if [ -s "$left_out" ]; then
     echo
     cat "$left_out"

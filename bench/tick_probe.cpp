@@ -8,9 +8,15 @@
 // After SETTLE_S seconds it counts the ticks for MEASURE_S seconds and
 // writes every tick's time (ns) to OUT_FILE. Spread over that time, KILLS
 // times right after a tick, it picks an icon alone on the screen, moves the
-// real pointer onto it from a second X connection, and watches the icon's
-// pixels through that connection until they change: the time from the move
-// to the frame with the dead picture being on the display. It prints
+// real pointer onto it as a second client, and watches the icon's pixels
+// through that client until they change: the time from the move to the
+// frame with the dead picture being on the display. On X11 the second
+// client is a second X connection, reading the screen as the server has
+// drawn it. Under a Wayland compositor with screen copy and a virtual
+// pointer (sway), built with Wayland, it is a second Wayland client, and
+// the display is the output as the compositor composes it at its repaints:
+// the time then includes the wait for the compositor's next repaint. It
+// prints
 //   <ticks per second> <99th percentile interval ms> <median kill ms> <kills seen>
 #include <QApplication>
 #include <QtMath>
@@ -22,8 +28,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -32,6 +40,9 @@
 #include "forms/form1.h"
 #include "platform/qt/game.h"
 #include "tests/support/playfield_hooks.h"
+#ifdef DESKHUNT_BENCH_WAYLAND
+#include "bench/wayland_screen.h"
+#endif
 
 namespace {
 
@@ -39,6 +50,102 @@ using Clock = std::chrono::steady_clock;
 
 // How long a kill may take before it counts as lost.
 constexpr auto kKillTimeout = std::chrono::milliseconds(200);
+
+// The display as the observer reaches it: moves the pointer, reads pixels.
+// Made and used on the observer's thread.
+class Screen {
+public:
+    virtual ~Screen() = default;
+    virtual std::vector<std::uint32_t> Grab(const QRect& r) = 0;
+    virtual void Warp(QPoint p) = 0;
+    // Whether a grab shows everything the game sent before it (a
+    // compositor's copy at its next repaint), not only what the server has
+    // drawn so far.
+    virtual bool GrabsAfterRepaint() const = 0;
+    // Whether the pointer's picture is drawn into the grabs.
+    virtual bool GrabsPointer() const = 0;
+};
+
+class X11Screen : public Screen {
+public:
+    X11Screen() : d_(XOpenDisplay(nullptr)) {}
+    ~X11Screen() override {
+        if (d_) XCloseDisplay(d_);
+    }
+    std::vector<std::uint32_t> Grab(const QRect& r) override {
+        std::vector<std::uint32_t> pixels;
+        if (!d_) return pixels;
+        XImage* image = XGetImage(d_, DefaultRootWindow(d_), r.x(), r.y(), static_cast<unsigned>(r.width()),
+                                  static_cast<unsigned>(r.height()), AllPlanes, ZPixmap);
+        if (!image) return pixels;
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+        XDestroyImage(image);
+        return pixels;
+    }
+    void Warp(QPoint p) override {
+        if (!d_) return;
+        XWarpPointer(d_, None, DefaultRootWindow(d_), 0, 0, 0, 0, p.x(), p.y());
+        XFlush(d_);
+    }
+    bool GrabsAfterRepaint() const override { return false; }
+    bool GrabsPointer() const override { return false; }
+
+private:
+    Display* d_;
+};
+
+#ifdef DESKHUNT_BENCH_WAYLAND
+class CompositorScreen : public Screen {
+public:
+    std::vector<std::uint32_t> Grab(const QRect& r) override { return s_.Grab(r.x(), r.y(), r.width(), r.height()); }
+    void Warp(QPoint p) override { s_.Warp(p.x(), p.y()); }
+    bool GrabsAfterRepaint() const override { return true; }
+    // sway's software pointer is in its copies even when not asked for.
+    bool GrabsPointer() const override { return true; }
+    const std::string& Missing() const { return s_.Missing(); }
+
+private:
+    deskhunt::bench::WaylandScreen s_;
+};
+#endif
+
+// The screen of the session the probe runs in; null, after one line saying
+// why, when kills cannot be watched there.
+std::unique_ptr<Screen> OpenScreen() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland) {
+#ifdef DESKHUNT_BENCH_WAYLAND
+        auto screen = std::make_unique<CompositorScreen>();
+        if (screen->Missing().empty()) return screen;
+        std::fprintf(stderr, "tick_probe: no kills watched: the compositor has %s\n", screen->Missing().c_str());
+#else
+        std::fprintf(stderr, "tick_probe: no kills watched: built without Wayland\n");
+#endif
+        return nullptr;
+    }
+    return std::make_unique<X11Screen>();
+}
+
+// How far the pointer's picture (the sights: 32 x 32, hot spot at the
+// centre) reaches from the hot spot, with a pixel to spare.
+constexpr int kPointerReach = 17;
+
+// Where the pointer goes onto the icon `icon` (device pixels) and which part
+// of the screen is watched for the dead picture: the whole icon, the pointer
+// at its centre; where the grabs show the pointer, the pointer on the icon's
+// bottom-right pixel and the icon's left part, which its picture leaves clear.
+struct Aim {
+    QPoint point;
+    QRect watched;
+};
+Aim AimAt(const QRect& icon, bool grabsPointer) {
+    if (!grabsPointer) return {icon.center(), icon};
+    return {icon.bottomRight(), QRect(icon.topLeft(), QSize(icon.width() - kPointerReach - 1, icon.height()))};
+}
+QRect PointerBox(QPoint p) {
+    return QRect(p - QPoint(kPointerReach, kPointerReach), QSize(2 * kPointerReach, 2 * kPointerReach));
+}
 
 // The second client: moves the pointer and reads the screen, as a user and
 // a screen recorder would.
@@ -53,7 +160,14 @@ public:
         wake_.notify_all();
         thread_.join();
     }
-    // Starts one kill: the pointer to `point`, then watch `rect` (device px).
+    // Whether the pointer's picture shows in what the observer reads; once
+    // its screen is open.
+    std::optional<bool> GrabsPointer() {
+        std::lock_guard lock(mutex_);
+        return grabsPointer_;
+    }
+    // Starts one kill: the pointer to `point`, then watch `rect` (device px),
+    // if no tick came after the tick `tick`.
     void Kill(QRect rect, QPoint point, int tick) {
         std::lock_guard lock(mutex_);
         job_ = Job{rect, point, tick};
@@ -64,8 +178,9 @@ public:
         std::lock_guard lock(mutex_);
         return job_.has_value();
     }
-    // The latency in ms and the tick count when the change was seen.
-    std::optional<std::pair<double, int>> TakeResult() {
+    // The latency in ms, negative if the pointer was not moved or no change
+    // was seen in time.
+    std::optional<double> TakeResult() {
         std::lock_guard lock(mutex_);
         auto r = result_;
         result_.reset();
@@ -80,19 +195,32 @@ private:
         int tick = 0;
     };
 
-    static std::vector<unsigned long> Grab(Display* d, const QRect& r) {
-        std::vector<unsigned long> pixels;
-        XImage* image = XGetImage(d, DefaultRootWindow(d), r.x(), r.y(), static_cast<unsigned>(r.width()),
-                                  static_cast<unsigned>(r.height()), AllPlanes, ZPixmap);
-        if (!image) return pixels;
-        for (int y = 0; y < r.height(); ++y)
-            for (int x = 0; x < r.width(); ++x) pixels.push_back(XGetPixel(image, x, y));
-        XDestroyImage(image);
-        return pixels;
+    double Watch(Screen& screen, const Job& job) {
+        const std::vector<std::uint32_t> before = screen.Grab(job.rect);
+        if (before.empty()) return -1;
+        // On X11 the frame of the tick before must be on the screen already;
+        // a compositor's copy shows it (sent before the copy was asked for).
+        if (!screen.GrabsAfterRepaint()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (screen.Grab(job.rect) != before) return -1;
+        }
+        if (ticks.load() != job.tick) return -1;
+        const auto start = Clock::now();
+        screen.Warp(job.point);
+        while (Clock::now() - start < kKillTimeout) {
+            const std::vector<std::uint32_t> now = screen.Grab(job.rect);
+            if (!now.empty() && now != before)
+                return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        return -1;
     }
 
     void Run() {
-        Display* d = XOpenDisplay(nullptr);
+        std::unique_ptr<Screen> screen = OpenScreen();
+        {
+            std::lock_guard lock(mutex_);
+            grabsPointer_ = screen && screen->GrabsPointer();
+        }
         for (;;) {
             Job job;
             {
@@ -101,37 +229,19 @@ private:
                 if (quit_) break;
                 job = *job_;
             }
-            std::optional<std::pair<double, int>> result;
-            if (d) {
-                // The frame of the tick before must be on the screen already.
-                std::vector<unsigned long> before = Grab(d, job.rect);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                if (Grab(d, job.rect) == before && ticks.load() == job.tick) {
-                    const auto start = Clock::now();
-                    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, job.point.x(), job.point.y());
-                    XFlush(d);
-                    while (Clock::now() - start < kKillTimeout) {
-                        if (Grab(d, job.rect) != before) {
-                            const double ms =
-                                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                            result = std::make_pair(ms, ticks.load());
-                            break;
-                        }
-                    }
-                }
-            }
+            const double result = screen ? Watch(*screen, job) : -1;
             std::lock_guard lock(mutex_);
-            result_ = result ? result : std::make_optional(std::make_pair(-1.0, -1));
+            result_ = result;
             job_.reset();
         }
-        if (d) XCloseDisplay(d);
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
     bool quit_ = false;
+    std::optional<bool> grabsPointer_;
     std::optional<Job> job_;
-    std::optional<std::pair<double, int>> result_;
+    std::optional<double> result_;
     std::thread thread_;
 };
 
@@ -178,8 +288,10 @@ int main(int argc, char** argv) {
     std::vector<Clock::time_point> ticks;
     std::vector<double> latencies;
     int lost = 0;
-    int killing = -1;  // the icon a kill is under way for
-    int killTick = 0;  // the tick it started after
+    int killing = -1;         // the icon a kill is under way for
+    int killTick = 0;         // the tick it started after
+    bool diedInTime = false;  // dead by the end of the tick after that
+    std::optional<QRect> pointerBox;  // the pointer's picture, after a kill
     Clock::time_point nextKill{};
     const auto begin = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settle));
     const auto end = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(measure));
@@ -195,27 +307,38 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(0);
             return;
         }
+        // The pointer is moved only if no tick came after killTick, and the
+        // move's frame is sent at once: if the icon is dead by the end of the
+        // next tick, its frame went out before that tick's, and the first
+        // change seen after the move is the dead picture.
+        if (killing >= 0 && tick == killTick + 1) diedInTime = module.IconTable[killing].DX == 0;
         if (killing >= 0 && !observer.Busy()) {
             if (auto result = observer.TakeResult()) {
-                // Kept only if the icon died and no tick came in between.
-                if (result->first >= 0 && result->second == killTick && module.IconTable[killing].DX == 0)
-                    latencies.push_back(result->first);
+                if (*result >= 0 && diedInTime)
+                    latencies.push_back(*result);
                 else
                     ++lost;
                 killing = -1;
             }
         }
-        if (killing < 0 && now >= nextKill && static_cast<int>(latencies.size()) + lost < kills) {
+        const std::optional<bool> grabsPointer = observer.GrabsPointer();
+        if (killing < 0 && grabsPointer && now >= nextKill && static_cast<int>(latencies.size()) + lost < kills) {
             const int i = LoneIcon(module, hooks);
             if (i < 0) return;  // try again after the next tick
             const qreal ratio = hooks.Look().ratio;
             const QRect r = deskhunt::qt::ToQRect(hooks.Controls().SpriteElement(deskhunt::Sprite::Image1, i).rect);
             const QRect device(QPoint(qFloor(r.x() * ratio), qFloor(r.y() * ratio)),
                                QSize(qCeil(r.width() * ratio), qCeil(r.height() * ratio)));
+            const Aim aim = AimAt(device, *grabsPointer);
+            // The pointer's picture where the last kill left it would change
+            // the watched pixels as it goes.
+            if (*grabsPointer && pointerBox && pointerBox->intersects(aim.watched)) return;
             killing = i;
             killTick = tick;
+            diedInTime = false;
             nextKill += killEvery;
-            observer.Kill(device, device.center(), tick);
+            pointerBox = PointerBox(aim.point);
+            observer.Kill(aim.watched, aim.point, tick);
         }
     });
 
