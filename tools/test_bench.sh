@@ -14,9 +14,16 @@ for row in deskhunt xpenguins x11floor; do
         END { exit !(found && ok) }' <<<"$out" || { echo "test_bench: no X server figure for $row"; exit 1; }
 done
 grep -qE '^\| 1920x1080 \| +[0-9.]+ \|' <<<"$out" || { echo "test_bench: no tick figures"; exit 1; }
-# Both Qt platforms under sway, each with the compositor's share.
-for platform in wayland xcb; do
-    awk -v p="$platform" -F'|' '$2 ~ /sway/ && $3 ~ /1920x1080/ && $4 ~ " " p " " { found = 1; ok = ($6 + 0 > 0) }
-        END { exit !(found && ok) }' <<<"$out" || { echo "test_bench: no sway figures for $platform"; exit 1; }
+# Both Qt platforms under sway and under KWin (--short leaves GNOME Shell
+# out), each with the compositor's share, and their ticks.
+for session in sway kwin; do
+    for platform in wayland xcb; do
+        awk -v s="$session" -v p="$platform" -F'|' '$2 ~ " " s " " && $3 ~ /1920x1080/ && $4 ~ " " p " " &&
+            NF == 13 { found = 1; ok = ($6 + 0 > 0) } END { exit !(found && ok) }' <<<"$out" ||
+            { echo "test_bench: no $session figures for $platform"; exit 1; }
+        awk -v s="$session" -v p="$platform" -F'|' '$2 ~ " " s " " && $3 ~ /1920x1080/ && $4 ~ " " p " " &&
+            NF == 8 { found = 1; ok = ($5 + 0 > 0) } END { exit !(found && ok) }' <<<"$out" ||
+            { echo "test_bench: no $session tick figures for $platform"; exit 1; }
+    done
 done
 grep -q BM_GameTick_median <<<"$out"
