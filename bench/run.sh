@@ -7,6 +7,10 @@
 #   bench/run.sh --short    a quick pass that only proves the bench works
 #   bench/run.sh --wayland  the Wayland sessions alone (with --short after it: quick)
 #
+# The Wayland sessions are those of the tests (sway, KWin, GNOME Shell; --short
+# runs sway and KWin), each that can start here; one that cannot is left out
+# with a line under the table.
+#
 # The machine is shared and noisy: every CPU figure is the median over the
 # rounds, and the ratio to xpenguins is taken within each round (the same
 # display, one program right after the other) before its median is taken.
