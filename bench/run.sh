@@ -74,8 +74,9 @@ done
 # with its pixman renderer, KWin and GNOME Shell composing in software on
 # llvmpipe), on Qt's Wayland platform and with xcb on Xwayland one right
 # after the other in each round: the program's, the compositor's and
-# Xwayland's CPU side by side. KWin and GNOME Shell take two to three cores
-# at 1920x1080 already, so they run at that size alone; GNOME Shell's session
+# Xwayland's CPU side by side. KWin takes two cores and more at 1920x1080
+# already, GNOME Shell nearly two for an Xwayland window, so they run at that
+# size alone; GNOME Shell's session
 # alone takes some 15 s to come up, so --short leaves it out.
 pointer=$build/tests/wayland/virtual_pointer desktop=$build/tests/desktop_window probe=$build/bench/tick_probe
 "$root/tests/support/wayland_stage.sh" "$root" "$wayland/tree" "$game" "$pointer" "$desktop" "$probe"
