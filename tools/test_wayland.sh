@@ -3,8 +3,8 @@
 # platform and once with X11 on XWayland: full screen over another window,
 # the desktop copy through the screenshot portal, both sights and the
 # button's pointer, kills, the keys, and the fallback to the button face
-# when the portal gives nothing, and the plain Qt path at a scale factor
-# of 2. DESKHUNT_WAYLAND_KEEP=DIR keeps the
+# when the portal gives nothing, the window hidden and shown again (a new
+# surface on Wayland), and the plain Qt path at a scale factor of 2. DESKHUNT_WAYLAND_KEEP=DIR keeps the
 # screenshots.
 # Uses the binaries in build/, which ./test.sh builds first. Needs
 # root, or a user sway accepts (see tests/support/wayland_session.sh).
@@ -45,6 +45,8 @@ for platform in wayland xcb; do
         "$work/background.png" $keep || failed=1
     echo "--- $platform: the small sight"
     session "$root/tests/wayland/sights_e2e.sh" "$probe" "$root" "$platform" $keep || failed=1
+    echo "--- $platform: hidden and shown again"
+    session "$root/tests/wayland/resurface_e2e.sh" "$probe" "$root" "$platform" $keep || failed=1
     echo "--- $platform: without a desktop copy"
     session "$root/tests/wayland/fallbacks_e2e.sh" "$game" "$root" "$platform" $keep || failed=1
     echo "--- $platform: at a scale factor of 2"

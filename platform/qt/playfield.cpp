@@ -177,8 +177,6 @@ void Form1::Unload() {
     // stop, and finds no handlers any more when it gets the lock.
     if (timer1_) timer1_->Stop();
     events_ = nullptr;
-    // Qt destroys the surface as it hides the window.
-    if (wayland_) wayland_->Lose();
     hide();
     NoteWindow();
 }
@@ -434,9 +432,8 @@ void Form1::ShowCommand1Face() {
 
 void Form1::ShowWaylandLayer() {
     if (layer_ && !wayland_) return;
-    if (wayland_) {
-        if (!wayland_->Follow(*this)) SayFallback("the window, shown again, has no Wayland surface to draw on");
-    } else if (!waylandTried_) {
+    // A layer made follows the window's surface by itself.
+    if (!waylandTried_) {
         waylandTried_ = true;
         std::string why;
         auto made = WaylandLayer::Create(*this, &why);

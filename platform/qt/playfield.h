@@ -146,8 +146,8 @@ private:
     void NoteLabelLook();
     // Command1's face, composed as the front-most control on the layer.
     void ShowCommand1Face();
-    // The Wayland layer made, or told of the window's new surface; GUI
-    // thread, under the lock, once the window is shown.
+    // The Wayland layer made, the first time the window shows; GUI thread,
+    // under the lock.
     void ShowWaylandLayer();
     const QCursor& CursorFor(form1::Pointer pointer) const;
 

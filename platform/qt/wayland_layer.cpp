@@ -1,9 +1,13 @@
 #include "platform/qt/wayland_layer.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformwindow.h>
 
 #include <poll.h>
 #include <sys/mman.h>
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace deskhunt::qt {
 namespace {
@@ -50,6 +55,60 @@ wl_surface* SurfaceOf(QWidget& window) {
 
 }  // namespace
 
+// Told by Qt's Wayland window of its surface: its signals wlSurfaceCreated
+// and wlSurfaceDestroyed (the second before the surface goes), reached by
+// name, as the window is Qt's private class. Where Qt makes the platform
+// window itself anew, the window's platform-surface events say so, and
+// the new one is watched.
+class WaylandSurfaceWatch : public QObject {
+    Q_OBJECT
+public:
+    WaylandSurfaceWatch(WaylandLayer& layer, QWidget& window) : layer_(layer), window_(window) {
+        handle_ = window.windowHandle();
+        if (handle_) handle_->installEventFilter(this);
+        Connect();
+    }
+    // Whether the window's surface is watched.
+    bool Watching() const { return watching_; }
+
+public slots:
+    void Made() { layer_.Follow(window_); }
+    void Destroyed() { layer_.Lose(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == handle_ && event->type() == QEvent::PlatformSurface) {
+            if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+                layer_.Lose();
+                watching_ = false;
+            } else {
+                Connect();
+                layer_.Follow(window_);
+            }
+        }
+        return false;
+    }
+
+private:
+    void Connect() {
+        QPlatformWindow* platform = handle_ ? handle_->handle() : nullptr;
+        auto* qtWindow = dynamic_cast<QObject*>(platform);
+        if (!qtWindow) return;
+        const QMetaObject* meta = qtWindow->metaObject();
+        if (meta->indexOfSignal("wlSurfaceCreated()") < 0 || meta->indexOfSignal("wlSurfaceDestroyed()") < 0)
+            return;
+        watching_ = connect(qtWindow, SIGNAL(wlSurfaceCreated()), this, SLOT(Made()), Qt::DirectConnection) &&
+                    connect(qtWindow, SIGNAL(wlSurfaceDestroyed()), this, SLOT(Destroyed()),
+                            Qt::DirectConnection);
+    }
+
+    WaylandLayer& layer_;
+    QWidget& window_;
+    QPointer<QWindow> handle_{};
+    bool watching_ = false;
+};
+
 WaylandLayer::Buffer::~Buffer() {
     if (buffer) wl_buffer_destroy(buffer);
     if (pixels) munmap(pixels, bytes);
@@ -86,10 +145,13 @@ std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, std::string*
     if (answered < 0) return fail("the Wayland compositor did not answer");
     if (!layer->shm_) return fail("the compositor has no wl_shm");
     if (!layer->Follow(window)) return fail("the window has no Wayland surface");
+    layer->watch_ = std::make_unique<WaylandSurfaceWatch>(*layer, window);
+    if (!layer->watch_->Watching()) return fail("Qt's Wayland window does not say when its surface goes");
     return layer;
 }
 
 WaylandLayer::~WaylandLayer() {
+    watch_.reset();
     for (std::unique_ptr<Buffer>& b : buffers_) b.reset();
     if (shm_) wl_shm_destroy(shm_);
     if (display_) wl_display_flush(display_);
@@ -103,14 +165,18 @@ bool WaylandLayer::Follow(QWidget& window) {
         surface_ = now;
         configured_ = false;
         wholeCommits_ = std::max(wholeCommits_, 1);
+        newBuffers_ = true;
     }
     return surface_ != nullptr;
 }
 
 void WaylandLayer::Lose() {
+    // Under the lock: a frame being sent on the tick thread is committed
+    // before Qt destroys the surface, and none after.
     const std::lock_guard lock(surfaceLock_);
     surface_ = nullptr;
     configured_ = false;
+    newBuffers_ = true;
 }
 
 void WaylandLayer::QtPainted() {
@@ -149,13 +215,17 @@ std::unique_ptr<WaylandLayer::Buffer> WaylandLayer::MakeBuffer(QSize size) {
     return made;
 }
 
-bool WaylandLayer::Resize(QSize size) {
-    if (size == size_) return true;
+void WaylandLayer::DropBuffers() {
     // A buffer still on the compositor's side may go: it keeps what it
     // needs of a destroyed one.
     newest_ = nullptr;
     for (std::unique_ptr<Buffer>& b : buffers_) b.reset();
     size_ = QSize();
+}
+
+bool WaylandLayer::Resize(QSize size) {
+    if (size == size_) return true;
+    DropBuffers();
     for (std::unique_ptr<Buffer>& b : buffers_) {
         b = MakeBuffer(size);
         if (!b) return false;
@@ -185,12 +255,15 @@ void WaylandLayer::Show(const Frame& frame, Compositor& compositor) {
     unsent_.insert(unsent_.end(), frame.dirty.begin(), frame.dirty.end());
     for (const QRect& r : frame.exposed) unsent_.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     bool whole = false;
+    bool newBuffers = false;
     {
         const std::lock_guard lock(surfaceLock_);
         if (!surface_ || !configured_) return;
         whole = wholeCommits_ > 0;
+        newBuffers = std::exchange(newBuffers_, false);
     }
     if (unsent_.empty() && !whole) return;
+    if (newBuffers) DropBuffers();
     if (!Resize(window.area.size())) return;
     Pump();
     // The free buffer that lacks the least.
@@ -273,3 +346,5 @@ void WaylandLayer::Put(QPoint at) {
 }
 
 }  // namespace deskhunt::qt
+
+#include "wayland_layer.moc"

@@ -20,6 +20,13 @@
 // next one, which is sent as changed all over. Until Qt has painted once,
 // the surface is not configured, and the layer sends nothing.
 //
+// Qt destroys the window's surface whenever the window hides, and makes
+// another as it shows again. Its Wayland window says so, before the one
+// goes and after the other is made: the layer lets go of the old surface
+// before it is destroyed, and draws on the new one, in buffers of its own
+// made anew, once Qt has painted there. A Qt that does not say so gets no
+// layer.
+//
 // Threads: ticker.h. Made, and told of the surface, of its loss and of
 // Qt's paints, on the GUI thread; Show on the thread that shows frames.
 #ifndef DESKHUNT_PLATFORM_QT_WAYLAND_LAYER_H
@@ -47,6 +54,8 @@ struct wl_surface;
 
 namespace deskhunt::qt {
 
+class WaylandSurfaceWatch;
+
 class WaylandLayer : public DrawingLayer, private PixelSink {
 public:
     // The layer for `window`, shown; nullptr where the platform is not Qt's
@@ -57,11 +66,6 @@ public:
     WaylandLayer(const WaylandLayer&) = delete;
     WaylandLayer& operator=(const WaylandLayer&) = delete;
 
-    // GUI thread, when the window has been shown again: Qt may have made
-    // its surface anew. False when the window has none.
-    bool Follow(QWidget& window);
-    // GUI thread, before Qt destroys the window's surface (as it hides).
-    void Lose();
     // GUI thread, as Qt paints the window: Qt's buffer will show until the
     // next Show, which sends everything as changed.
     void QtPainted();
@@ -91,7 +95,15 @@ private:
         ~Buffer();
     };
 
+    friend class WaylandSurfaceWatch;
+
     WaylandLayer() = default;
+    // GUI thread, once Qt has made the window's surface (anew). False when
+    // the window has none.
+    bool Follow(QWidget& window);
+    // GUI thread, before Qt destroys the window's surface.
+    void Lose();
+    void DropBuffers();
     void Pump();
     std::unique_ptr<Buffer> MakeBuffer(QSize size);
     bool Resize(QSize size);
@@ -105,13 +117,17 @@ private:
     wl_event_queue* queue_ = nullptr;
     wl_shm* shm_ = nullptr;
     // Under surfaceLock_: Qt's surface (not ours), whether Qt has painted
-    // on it yet, and the commits to come that damage the whole window (Qt's
+    // on it yet, the commits to come that damage the whole window (Qt's
     // buffer may have shown since the last one: Qt sends it after its
-    // paint, which may come before or after a frame's commit).
+    // paint, which may come before or after a frame's commit), and whether
+    // the buffers are to be made anew (the surface they went to is gone,
+    // and a compositor need not release them).
     std::mutex surfaceLock_;
     wl_surface* surface_ = nullptr;
     bool configured_ = false;
     int wholeCommits_ = 1;
+    bool newBuffers_ = false;
+    std::unique_ptr<WaylandSurfaceWatch> watch_{};
     // Two: a compositor that shows one releases the other once it shows
     // the next, so where none is free, the frame before would not have
     // shown anyway; and each more is the window's size in memory.

@@ -6,10 +6,19 @@
 // playfield's lock, so its rows are whole, and a gap between two lines is
 // a gap between ticks. Only the tests build and run this; deskhunt itself
 // takes no argument but --help and --version.
+//
+// With --hide-show MS after the file, the window is hidden MS ms after the
+// start and shown full screen again 300 ms later, by Qt alone, as any
+// hide and show would (on Wayland Qt gives it a new surface then); the
+// probe prints "shown again" and, a second later, whether the playfield
+// still draws through a layer of its own: "layer yes" or "layer no".
 #include <QApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "forms/form1.h"
@@ -19,6 +28,8 @@
 namespace {
 
 constexpr auto kProbePeriod = std::chrono::milliseconds(50);
+constexpr int kHiddenMs = 300;
+constexpr int kSettleMs = 1000;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -27,8 +38,10 @@ struct FileCloser {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s ICON_TABLE_FILE\n", argv[0]);
+    int hideAtMs = -1;
+    if (argc == 4 && std::strcmp(argv[2], "--hide-show") == 0) hideAtMs = std::atoi(argv[3]);
+    if (argc != 2 && hideAtMs < 0) {
+        std::fprintf(stderr, "usage: %s ICON_TABLE_FILE [--hide-show MS]\n", argv[0]);
         return 2;
     }
     if (const auto problem = deskhunt::qt::DisplayProblem()) {
@@ -60,6 +73,21 @@ int main(int argc, char** argv) {
         std::fflush(out.get());
     });
     module.Main();
+    if (hideAtMs >= 0) {
+        deskhunt::qt::Form1& form = game.Platform().Form1();
+        QTimer::singleShot(hideAtMs, &form, [&form, &hooks] {
+            form.hide();
+            QTimer::singleShot(kHiddenMs, &form, [&form, &hooks] {
+                form.showFullScreen();
+                std::printf("shown again\n");
+                std::fflush(stdout);
+                QTimer::singleShot(kSettleMs, &form, [&hooks] {
+                    std::printf("layer %s\n", hooks.DrawsDirectly() ? "yes" : "no");
+                    std::fflush(stdout);
+                });
+            });
+        });
+    }
     const int code = QApplication::exec();
     hooks.StopTimer1();  // no tick writes after the file goes
     return code;
