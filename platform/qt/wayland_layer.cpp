@@ -303,8 +303,10 @@ void WaylandLayer::Show(const Frame& frame, Compositor& compositor) {
     }
     newest_ = free;
 
+    // The surface may have gone, or been made anew and not yet painted by
+    // Qt, while this frame was composed: then it waits for the next.
     const std::lock_guard lock(surfaceLock_);
-    if (!surface_) return;
+    if (!surface_ || !configured_) return;
     wl_surface_attach(surface_, free->buffer, 0, 0);
     if (wholeCommits_ > 0 || unsent_.size() > kMaxDamageRects) {
         wl_surface_damage_buffer(surface_, 0, 0, all.right, all.bottom);
