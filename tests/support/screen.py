@@ -133,7 +133,10 @@ class Screen:
     def grab(self):
         """The whole screen as H x W x 3 R, G, B."""
         image = self.root.get_image(0, 0, self.width, self.height, X.ZPixmap, 0xFFFFFFFF)
-        pixels = np.frombuffer(image.data, dtype=np.uint8).reshape(self.height, self.width, 4)
+        return self._rgb(image, self.width, self.height)
+
+    def _rgb(self, image, w, h):
+        pixels = np.frombuffer(image.data, dtype=np.uint8).reshape(h, w, 4)
         return pixels[:, :, self._channels].copy()
 
     def window(self, id):
@@ -153,8 +156,7 @@ class Screen:
             return None
         if len(image.data) != w * h * 4:
             return None
-        pixels = np.frombuffer(image.data, dtype=np.uint8).reshape(h, w, 4)
-        return pixels[:, :, self._channels].copy()
+        return self._rgb(image, w, h)
 
     def cursor(self):
         """(width, height, xhot, yhot, pixels) of the pointer showing now."""
