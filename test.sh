@@ -6,6 +6,11 @@
 # the Windows build under wine, the desktops, the benchmark, the package...)
 # run side by side, each in its own build folder and on X servers of its own,
 # with their output in logs/. A failed stage's log is printed at the end.
+#
+# At most one slow stage per core runs at once (DESKHUNT_STAGES=N sets
+# another number): on a large machine that is all of them, on two cores
+# two at a time, so that a stage's waits and time bounds meet a machine
+# that is busy, not one that is drowning.
 set -uo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -33,32 +38,54 @@ else
     failed+=("build and test")
 fi
 
-# The slow stages, side by side.
-names=()
-pids=()
-run_parallel() {
-    local name=$1
-    shift
-    echo "=== $name: started (log: logs/$name.log)"
-    ( local t=$SECONDS; "$@" >"$logs/$name.log" 2>&1; rc=$?
-      echo "=== $name: $([ $rc -eq 0 ] && echo passed || echo FAILED) ($((SECONDS - t)) s)"
-      exit $rc ) &
-    names+=("$name")
-    pids+=($!)
+# The slow stages, the longest first (as they take on a machine of a few
+# cores), so that the last ones to start are short. A tools/test_*.sh not
+# named here runs after those that are.
+longest_first=(test_tsan test_win32 test_wayland test_gnome test_bench test_kde test_fuzz
+    test_screenshot test_package test_packages test_desktops)
+stages=(sanitizers)  # the build with AddressSanitizer and UBSan, the longest
+for name in "${longest_first[@]}"; do
+    [ -x "tools/$name.sh" ] && stages+=("$name")
+done
+for extra in tools/test_*.sh; do
+    name=$(basename "$extra" .sh)
+    [ -x "$extra" ] && [[ " ${stages[*]} " != *" $name "* ]] && stages+=("$name")
+done
+run_stage() {
+    if [ "$1" = sanitizers ]; then
+        build_and_test build-asan -DDESKHUNT_SANITIZE=ON
+    else
+        "tools/$1.sh"
+    fi
 }
 
-run_parallel sanitizers build_and_test build-asan -DDESKHUNT_SANITIZE=ON
-for extra in tools/test_*.sh; do
-    [ -x "$extra" ] && run_parallel "$(basename "$extra" .sh)" "$extra"
-done
-
-for i in "${!pids[@]}"; do
-    if ! wait "${pids[$i]}"; then
-        failed+=("${names[$i]}")
-        echo "----- logs/${names[$i]}.log (last 200 lines)"
-        tail -n 200 "$logs/${names[$i]}.log"
-        echo "-----"
+at_once=${DESKHUNT_STAGES:-$(( jobs > 2 ? jobs : 2 ))}
+echo "=== ${#stages[@]} slow stages, at most $at_once at once"
+declare -A stage_of=()
+finish_one() {
+    local pid rc=0
+    wait -n -p pid || rc=$?
+    local name=${stage_of[$pid]}
+    unset "stage_of[$pid]"
+    if [ "$rc" -ne 0 ]; then
+        failed+=("$name")
     fi
+}
+for name in "${stages[@]}"; do
+    while [ ${#stage_of[@]} -ge "$at_once" ]; do finish_one; done
+    echo "=== $name: started (log: logs/$name.log)"
+    ( t=$SECONDS; run_stage "$name" >"$logs/$name.log" 2>&1; rc=$?
+      echo "=== $name: $([ $rc -eq 0 ] && echo passed || echo FAILED) ($((SECONDS - t)) s)"
+      exit $rc ) &
+    stage_of[$!]=$name
+done
+while [ ${#stage_of[@]} -gt 0 ]; do finish_one; done
+
+for name in "${stages[@]}"; do
+    [[ " ${failed[*]} " == *" $name "* ]] || continue
+    echo "----- logs/$name.log (last 200 lines)"
+    tail -n 200 "$logs/$name.log"
+    echo "-----"
 done
 
 echo "test.sh: $((SECONDS - start)) s"

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Starts deskhunt on a running desktop and looks at it as a user would.
 
-  check.py settle [--class NAME]...     waits until the named windows show and
-                                        the screen stands still (but for a
-                                        clock)
+  check.py settle [--class NAME[:N]]... waits until N (1) windows of each
+                                        class show on the screen, painted,
+                                        and the screen stands still (but for
+                                        a clock)
   check.py run DESKHUNT WORKDIR OUTDIR  starts the game and checks it
 
 `run` prints one "ok:" or "FAIL:" line per check and, last, one line
@@ -125,13 +126,42 @@ def Save(pixels, path):
     Image.fromarray(pixels).save(path)
 
 
+def ShownAsDrawn(screen, window):
+    """Whether the part of WINDOW on the screen shows what the window has
+    drawn: a compositor that has not painted it yet still shows what lay
+    there before. A clock in it may tick between the two pictures."""
+    x, y, w, h = screen.rect(window)
+    x0, y0 = max(x, 0), max(y, 0)
+    x1, y1 = min(x + w, screen.width), min(y + h, screen.height)
+    own = screen.window_pixels(window, (x0 - x, y0 - y, x1 - x0, y1 - y0))
+    if own is None:
+        return False
+    return unchanged(own, screen.grab()[y0:y1, x0:x1]) >= 0.98
+
+
+def OnScreen(screen, window):
+    try:
+        return Overlap(screen.rect(window), (0, 0, screen.width, screen.height))
+    except XError:
+        return False
+
+
 def Settle(screen, classes):
     deadline = time.time() + PRECONDITION_WAIT
-    for name in classes:
-        while subprocess.run(["xdotool", "search", "--onlyvisible", "--class", name],
-                             capture_output=True).returncode != 0:
+    # NAME[:COUNT]: as many windows of that class on the screen (a panel
+    # may keep a window of its own far outside it), each painted.
+    for wanted in classes:
+        name, _, count = wanted.partition(":")
+        count = int(count or 1)
+        while True:
+            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", name],
+                                 capture_output=True, text=True).stdout.split()
+            windows = [w for w in map(screen.window, ids) if OnScreen(screen, w)]
+            if len(windows) >= count and all(ShownAsDrawn(screen, w) for w in windows):
+                break
             if time.time() > deadline:
-                sys.exit(f"settle: no window of class {name} showed")
+                sys.exit(f"settle: {len(windows)} of {count} windows of class {name} on the screen, "
+                         f"{sum(ShownAsDrawn(screen, w) for w in windows)} of them shown as drawn")
             time.sleep(0.1)
     # Still for a second and a half: panels draw their pieces one by one.
     last, still_since = screen.grab(), time.time()

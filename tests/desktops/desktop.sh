@@ -54,7 +54,8 @@ xfce_panel() {
     mkdir -p "$channel"
     cp /etc/xdg/xfce4/panel/default.xml "$channel/xfce4-panel.xml"
     start panel xfce4-panel
-    panel_class=xfce4-panel
+    # Xfce's default layout: the bar at the top and the dock at the bottom.
+    panel_class=xfce4-panel:2
 }
 
 i3_config() {  # i3_config WITH_BAR

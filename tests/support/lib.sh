@@ -67,9 +67,19 @@ press_key() { xdotool key "$1"; }
 
 # key_ends PID KEY WHAT [MS]: presses KEY and checks that the process PID
 # then ends within MS (key_ends_within_ms) milliseconds, with exit code 0.
+# The bound is the plain build's. A program built with a sanitizer runs
+# many times slower (under ThreadSanitizer Escape took 55 ms where the plain
+# build took 3, and on a busy two-core machine over a second): there it is
+# sanitizer_slowdown times as long.
 key_ends_within_ms=1000
+sanitizer_slowdown=3
+sanitized() { grep -qs -e libtsan -e libasan "/proc/$1/maps"; }
 key_ends() {
     local pid=$1 key=$2 what=$3 within=${4:-$key_ends_within_ms} start elapsed status
+    if sanitized "$pid"; then
+        within=$((within * sanitizer_slowdown))
+        what="$what (built with a sanitizer)"
+    fi
     press_key "$key"
     start=$(now_ms)
     wait_until "$(( within / 1000 + 10 ))" gone "$pid"
@@ -83,7 +93,7 @@ key_ends() {
     wait "$pid"
     status=$?
     [ "$elapsed" -le "$within" ] && pass "$what: ended ${elapsed} ms after $key" ||
-        fail "$what: ended only ${elapsed} ms after $key"
+        fail "$what: ended only ${elapsed} ms after $key, not within ${within} ms"
     [ "$status" = 0 ] && pass "$what: exit code 0" || fail "$what: exit code $status"
 }
 

@@ -133,8 +133,30 @@ class Screen:
     def grab(self):
         """The whole screen as H x W x 3 R, G, B."""
         image = self.root.get_image(0, 0, self.width, self.height, X.ZPixmap, 0xFFFFFFFF)
-        pixels = np.frombuffer(image.data, dtype=np.uint8).reshape(self.height, self.width, 4)
+        return self._rgb(image, self.width, self.height)
+
+    def _rgb(self, image, w, h):
+        pixels = np.frombuffer(image.data, dtype=np.uint8).reshape(h, w, 4)
         return pixels[:, :, self._channels].copy()
+
+    def window(self, id):
+        """The window of the id (a number, or its text as xdotool prints it)."""
+        return self.d.create_resource_object("window", int(id))
+
+    def window_pixels(self, window, area):
+        """What WINDOW itself holds in AREA (x, y, w, h, in its own
+        coordinates) as H x W x 3 R, G, B, whether or not a compositor has
+        put it on the screen yet; None if the window is gone or cannot say."""
+        x, y, w, h = area
+        if w <= 0 or h <= 0:
+            return None
+        try:
+            image = window.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
+        except XError:
+            return None
+        if len(image.data) != w * h * 4:
+            return None
+        return self._rgb(image, w, h)
 
     def cursor(self):
         """(width, height, xhot, yhot, pixels) of the pointer showing now."""

@@ -42,9 +42,21 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# Whether the server PID listens on display NUMBER's abstract socket, the
+# one clients try first.
+listens_on() {
+    local pid=$1 number=$2 inode
+    for inode in $(awk -v name="@/tmp/.X11-unix/X$number" '$8 == name {print $7}' /proc/net/unix); do
+        find "/proc/$pid/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q . && return 0
+    done
+    return 1
+}
+
 # Xvfb picks a free display itself and writes its number to the pipe. Many
 # servers starting at once (the test stages run side by side) may race for
-# one display number, and the loser may give up: then it is started again.
+# one display number: the loser may give up, or even name a display that
+# another server answers, which would put two tests on one screen. Either
+# way it is started again.
 display=
 for attempt in 1 2 3 4 5; do
     exec 3<> <(:)
@@ -56,11 +68,16 @@ for attempt in 1 2 3 4 5; do
         kill -0 "$xvfb" 2>/dev/null || break
     done
     exec 3<&-
-    [ -n "$display" ] && break
+    if [ -n "$display" ] && listens_on "$xvfb" "$display"; then break; fi
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
-    echo "with_display: Xvfb did not start (attempt $attempt):" >&2
-    cat "$scratch/xvfb.log" >&2
+    if [ -n "$display" ]; then
+        echo "with_display: Xvfb named display :$display but does not listen there (attempt $attempt)" >&2
+        display=
+    else
+        echo "with_display: Xvfb did not start (attempt $attempt):" >&2
+        cat "$scratch/xvfb.log" >&2
+    fi
     sleep "0.$((RANDOM % 9 + 1))"
 done
 if [ -z "$display" ]; then

@@ -72,8 +72,8 @@ for row in "${cases[@]}"; do
         fail "$what: no plain face behind the sprites: only $plain of the output one colour"
     sweep_watched "$w" "$h" 1
     dead=$("$check" find "$source_dir/assets/icon00.gif" shots/*.png)
-    [ "$dead" -ge 1 ] && pass "$what: the game plays: up to $dead dead icons in one screenshot" ||
-        fail "$what: no dead icon in any of $(ls shots | wc -l) screenshots during the sweep"
+    [ "$dead" -ge 1 ] && pass "$what: the game plays: up to $dead dead icons in one of $(shots_taken) screenshots" ||
+        fail "$what: no dead icon in any of $(shots_taken) screenshots during the sweep"
     key_ends "$game" Return "$what"
     [ -n "$keep" ] && cp start.png "$keep/$platform-${name// /-}.png"
 done

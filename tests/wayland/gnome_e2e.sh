@@ -100,8 +100,8 @@ rest_place_clear $rest_x $rest_y $away_x $away_y && pass "$what: no pointer froz
     pass "$what: GNOME stored the Allow" || fail "$what: the store holds $(store Lookup screenshot)"
 sweep_watched "$w" "$h" 2
 dead=$("$check" find "$source_dir/assets/icon00.gif" shots/*.png)
-[ "$dead" -ge 1 ] && pass "$what: the sweep kills: up to $dead dead icons in one screenshot" ||
-    fail "$what: no dead icon in any of $(ls shots | wc -l) screenshots during the sweep"
+[ "$dead" -ge 1 ] && pass "$what: the sweep kills: up to $dead dead icons in one of $(shots_taken) screenshots" ||
+    fail "$what: no dead icon in any of $(shots_taken) screenshots during the sweep"
 grep '^deskhunt:' game.err && fail "$what: deskhunt complained"
 key_ends "$game" Escape "$what"
 [ -n "$keep" ] && cp dialog.png "$keep/gnome-$platform-dialog.png" && cp start.png "$keep/gnome-$platform-allowed.png"

@@ -69,12 +69,20 @@ sweep() {
 
 # sweep_watched W H SECONDS: the sweep, with screenshots taken all through it
 # into shots/ (emptied first), as a dead icon may fall off the output before
-# the sweep ends.
+# the sweep ends. Where screenshots come slowly (a portal's, on a loaded
+# machine, can take seconds) one pass could see no icon falling: the sweep
+# goes on, pass after pass, until sweep_shots have been taken or
+# precondition_wait seconds have passed.
+sweep_shots=8
+shots_taken() { find shots -name '*.png' 2>/dev/null | wc -l; }
 sweep_watched() {
     rm -rf shots
     screenshots shots &
-    local watcher=$!
+    local watcher=$! end=$((SECONDS + precondition_wait))
     sweep "$1" "$2" "$3"
+    while [ "$(shots_taken)" -lt "$sweep_shots" ] && [ $SECONDS -lt $end ]; do
+        sweep "$1" "$2" "$3"
+    done
     sleep 0.3
     touch shots/stop
     wait "$watcher"

@@ -76,15 +76,15 @@ button=$(shape_at 60 20 start.png)
 
 sweep_watched "$w" "$h" 2
 dead=$("$check" find "$source_dir/assets/icon00.gif" shots/*.png)
-[ "$dead" -ge 1 ] && pass "$what: the sweep kills: up to $dead dead icons in one screenshot" ||
-    fail "$what: no dead icon in any of $(ls shots | wc -l) screenshots during the sweep"
+[ "$dead" -ge 1 ] && pass "$what: the sweep kills: up to $dead dead icons in one of $(shots_taken) screenshots" ||
+    fail "$what: no dead icon in any of $(shots_taken) screenshots during the sweep"
 # Label1's text, inside its border.
 score_changed=
 for shot in shots/*.png; do
     "$check" differs start.png "$shot" 122 10 77 21 && { score_changed=$shot; break; }
 done
 [ -n "$score_changed" ] && pass "$what: the score changes during the sweep ($score_changed)" ||
-    fail "$what: the score label never changed during the sweep ($(ls shots | wc -l) shots)"
+    fail "$what: the score label never changed during the sweep ($(shots_taken) shots)"
 
 key_ends "$game" Escape "$what"
 kill "$other" 2>/dev/null
