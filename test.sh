@@ -10,7 +10,10 @@
 # At most one slow stage per core runs at once (DESKHUNT_STAGES=N sets
 # another number): on a large machine that is all of them, on two cores
 # two at a time, so that a stage's waits and time bounds meet a machine
-# that is busy, not one that is drowning.
+# that is busy, not one that is drowning. Each stage still builds with
+# one job per core: on a large machine with every stage at once that asks
+# for more jobs than cores, which costs little, and a stage that runs
+# alone near the end gets the whole machine.
 set -uo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
