@@ -1,3 +1,14 @@
+# wayland-client and wayland-scanner, looked for once for the whole tree:
+# the Qt front end's Wayland layer links the library, the test and bench
+# tools that speak wlr protocols need both.
+if(NOT WIN32)
+    find_package(PkgConfig)
+    if(PkgConfig_FOUND)
+        pkg_check_modules(WAYLAND_CLIENT IMPORTED_TARGET GLOBAL wayland-client)
+    endif()
+    find_program(WAYLAND_SCANNER wayland-scanner)
+endif()
+
 # deskhunt_wayland_glue(TARGET PROTOCOL_XML): the client glue of a Wayland
 # protocol (its header and its code, by wayland-scanner) built into TARGET,
 # the header found as <name>-client-protocol.h. Call it only where
