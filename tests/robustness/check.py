@@ -55,14 +55,23 @@ def icons(path, edges, max_unseen, min_kills, max_kill_gap, max_stall):
     failures = 0
     w, h = rows[0][1], rows[0][2]
     worst_unseen = 0.0
+    worst_falling = 0.0
     kills = [0] * 20
     rebirths = [0] * 20
     worst_kill_gap = 0.0
     stall = max(b[0] - a[0] for a, b in zip(rows, rows[1:]))
     beyond = {"left": 0, "right": 0, "top": 0, "bottom": 0}
     back = dict(beyond)
+    # A dead icon falls out of sight below the bottom and goes on falling
+    # until its top passes the screen's width: on a wide screen that is many
+    # ticks (168 at 7680 x 4320). Its stretch out of sight is bounded by
+    # that fall at a quarter of the tick rate, so that a loaded machine's
+    # slower ticks do not count as an icon lost; an alive icon's by
+    # --max-unseen alone.
+    fall_s = max(0, (w - h) * TWIPS / 300) / (64 / 4)
     for i in range(20):
         unseen_since = None
+        unseen_alive = True
         was_alive = None
         out = None  # the edge this alive icon is beyond, if any
         last_kill = rows[0][0]
@@ -70,13 +79,17 @@ def icons(path, edges, max_unseen, min_kills, max_kill_gap, max_stall):
             x, y, dx, _ = table[i]
             px, py = x / TWIPS, y / TWIPS
             seen = px < w and py < h and px + ICON > 0 and py + ICON > 0
+            alive = dx != 0
             if seen:
                 unseen_since = None
-            elif unseen_since is None:
-                unseen_since = t
-            else:
+            elif unseen_since is None or alive != unseen_alive:
+                # Out of sight anew, or the same stretch in the other state:
+                # a kill or a rebirth out of sight starts a stretch of its own.
+                unseen_since, unseen_alive = t, alive
+            elif alive:
                 worst_unseen = max(worst_unseen, t - unseen_since)
-            alive = dx != 0
+            else:
+                worst_falling = max(worst_falling, t - unseen_since)
             if was_alive is not None and alive != was_alive:
                 if alive:
                     rebirths[i] += 1
@@ -101,12 +114,17 @@ def icons(path, edges, max_unseen, min_kills, max_kill_gap, max_stall):
                 out = None
     span = rows[-1][0] - rows[0][0]
     print(f"{len(rows)} samples over {span:.1f} s of a {w}x{h} screen; "
-          f"longest out of sight {worst_unseen:.2f} s, longest unkilled {worst_kill_gap:.2f} s, "
+          f"longest out of sight {worst_unseen:.2f} s alive, {worst_falling:.2f} s falling, "
+          f"longest unkilled {worst_kill_gap:.2f} s, "
           f"longest gap between lines {stall:.2f} s")
     print(f"kills per icon {kills}, rebirths {rebirths}")
     print(f"out past an edge {beyond}, back from it {back}")
     if max_unseen is not None and worst_unseen > max_unseen:
         print(f"FAIL: an icon stayed out of sight {worst_unseen:.2f} s")
+        failures += 1
+    if max_unseen is not None and worst_falling > max_unseen + fall_s:
+        print(f"FAIL: a dead icon stayed out of sight {worst_falling:.2f} s, "
+              f"more than its fall ({fall_s:.2f} s at a quarter of the tick rate) allows")
         failures += 1
     if min_kills is not None and min(min(kills), min(rebirths)) < min_kills:
         print(f"FAIL: some icon was killed or reborn fewer than {min_kills} times")
