@@ -507,10 +507,7 @@ def icon17(c):
     c.poly(inner, WHITE)
     fl = c.layer()
     wave_flag(fl, 10, 7, 12, 10, amp=0.9, periods=1.0, gap=1.0, shade=False)
-    fl.img = fl.img.rotate(12, center=(16 * fl.ss, 12 * fl.ss))
-    import PIL.ImageDraw
-    fl.d = PIL.ImageDraw.Draw(fl.img)
-    c.over(fl)
+    c.over(fl.rotated(12, 16, 12))
     # the key: bow at bottom left, blade to the right
     kc = (255, 224, 0)
     ko = (120, 70, 0)
