@@ -12,8 +12,10 @@ in tools/art/:
 
 Usage:  tools/make_assets.py [--out DIR]      (default: the repository)
 
-Deterministic: the same sources give the same bytes.  Needs Debian's
-python3-pil (hence /usr/bin/python3) and fonts-dejavu-core.
+Deterministic: the same sources give the same bytes on any machine.  Plain
+Python 3 and its standard library: the drawing, the palettes, the letters
+and every file format (GIF, ICO, CUR, WAV, PNG) are written in tools/art/,
+with no imaging library and no font files.
 """
 
 import argparse

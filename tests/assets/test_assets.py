@@ -3,7 +3,7 @@
 
 Everything is checked from the files' bytes, with parsers written here
 (independent of the generator's writers); Pillow is used only as a second,
-independent GIF decoder.  The expected facts are the pictures' required
+independent decoder of the GIF and icon files.  The expected facts are the pictures' required
 formats, written out below, not read from the generator.
 
 Run:  tests/assets/test_assets.py [TestClass ...]
@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(REPO, "assets")
@@ -546,27 +547,85 @@ class Regenerate(unittest.TestCase):
 
     def test_committed_files_equal_generator_output(self):
         with tempfile.TemporaryDirectory() as tmp:
+            # The generator must not lean on an imaging library: with a
+            # PIL that refuses to load first on its path, it still writes
+            # every file.
+            shadow = os.path.join(tmp, "shadow", "PIL")
+            os.makedirs(shadow)
+            with open(os.path.join(shadow, "__init__.py"), "w") as f:
+                f.write("raise ImportError('the generator must not use PIL')\n")
+            env = dict(os.environ, PYTHONPATH=os.path.dirname(shadow))
+            out = os.path.join(tmp, "out")
             subprocess.run([sys.executable, os.path.join(REPO, "tools", "make_assets.py"),
-                            "--out", tmp], check=True)
+                            "--out", out], check=True, env=env)
             for rel in self.FILES:
                 with self.subTest(file=rel):
                     with open(os.path.join(REPO, rel), "rb") as f:
                         committed = f.read()
-                    with open(os.path.join(tmp, rel), "rb") as f:
+                    with open(os.path.join(out, rel), "rb") as f:
                         fresh = f.read()
                     self.assertEqual(committed, fresh, "%s differs from the generator's output" % rel)
             # the picture sheet: compared by its pixels (PNG compression may
             # vary with the zlib version)
-            from PIL import Image
-            with Image.open(os.path.join(REPO, "docs", "pictures.png")) as im:
-                a = im.convert("RGB")
-            with Image.open(os.path.join(tmp, "docs", "pictures.png")) as im:
-                b = im.convert("RGB")
-            self.assertEqual(a.size, b.size)
-            self.assertEqual(a.tobytes(), b.tobytes(), "docs/pictures.png is out of date")
-            names = sorted(os.path.relpath(os.path.join(dp, f), tmp)
-                           for dp, _, fs in os.walk(tmp) for f in fs)
+            a = png_rgb(os.path.join(REPO, "docs", "pictures.png"))
+            b = png_rgb(os.path.join(out, "docs", "pictures.png"))
+            self.assertEqual(a[:2], b[:2], "sheet size")
+            self.assertEqual(a, b, "docs/pictures.png is out of date")
+            names = sorted(os.path.relpath(os.path.join(dp, f), out)
+                           for dp, _, fs in os.walk(out) for f in fs)
             self.assertEqual(names, sorted(self.FILES + ["docs/pictures.png"]))
+
+
+def png_rgb(path):
+    """-> (width, height, bytes of RGB rows) of an 8-bit RGB PNG, decoded
+    here from the format description (all five row filters)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "PNG signature"
+    p = 8
+    idat = bytearray()
+    ihdr = None
+    while p < len(data):
+        n, kind = struct.unpack_from(">I4s", data, p)
+        body = data[p + 8:p + 8 + n]
+        crc = struct.unpack_from(">I", data, p + 8 + n)[0]
+        assert zlib.crc32(kind + body) & 0xFFFFFFFF == crc, "CRC of %r" % kind
+        if kind == b"IHDR":
+            ihdr = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        p += 12 + n
+    w, h, depth, ctype, _, _, interlace = ihdr
+    assert (depth, ctype, interlace) == (8, 2, 0), ihdr
+    raw = zlib.decompress(bytes(idat))
+    stride = 3 * w
+    assert len(raw) == h * (stride + 1)
+    out = bytearray()
+    prev = bytearray(stride)
+    for y in range(h):
+        ft = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride if ft else 0):
+            a = line[i - 3] if i >= 3 else 0
+            b = prev[i]
+            c = prev[i - 3] if i >= 3 else 0
+            if ft == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif ft == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif ft == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif ft == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                pr = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pr) & 0xFF
+            else:
+                raise AssertionError("filter %d" % ft)
+        out += line
+        prev = line
+    return w, h, bytes(out)
 
 
 if __name__ == "__main__":

@@ -106,8 +106,10 @@ def gear(c, cx, cy, r_out, r_in, teeth, fill, outline, hole_fill, hole_r,
 
 def folder(c, body=(250, 228, 140), light=(255, 244, 190), dark=(222, 190, 90),
            outline=(150, 112, 30), x0=2, y0=6, x1=30, y1=28):
-    """A folder: back with a tab on the left, front panel below."""
-    c.shape([(x0, y0 + 2), (x0 + 2, y0), (x0 + 9, y0), (x0 + 11, y0 + 3),
+    """A folder: back with a tab on the left, front panel below.  The tab's
+    top edge lies half a pixel down, so that its outline fills row y0 and
+    nothing shows above it."""
+    c.shape([(x0, y0 + 2), (x0 + 2, y0 + 0.5), (x0 + 9, y0 + 0.5), (x0 + 11, y0 + 3),
              (x1, y0 + 3), (x1, y1), (x0, y1)], dark, outline, 1)
     c.rect(x0 + 1, y0 + 4, x1 - 1, y0 + 5, light)
     c.shape([(x0, y0 + 7), (x1, y0 + 7), (x1, y1), (x0, y1)], body, outline, 1)
@@ -507,10 +509,7 @@ def icon17(c):
     c.poly(inner, WHITE)
     fl = c.layer()
     wave_flag(fl, 10, 7, 12, 10, amp=0.9, periods=1.0, gap=1.0, shade=False)
-    fl.img = fl.img.rotate(12, center=(16 * fl.ss, 12 * fl.ss))
-    import PIL.ImageDraw
-    fl.d = PIL.ImageDraw.Draw(fl.img)
-    c.over(fl)
+    c.over(fl.rotated(12, 16, 12))
     # the key: bow at bottom left, blade to the right
     kc = (255, 224, 0)
     ko = (120, 70, 0)

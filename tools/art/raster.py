@@ -1,18 +1,27 @@
 """Drawing helpers: supersampled drawing, reduction to the real size, and
 reduction to a palette of a given size.
 
-A Canvas is drawn in picture pixels (floats allowed); internally it is
-SS times larger and is box-filtered down, which gives anti-aliased edges.
+Everything here is plain Python with no imaging library, so that the same
+sources give the same pixels on any machine.  A Canvas is drawn in picture
+pixels (floats allowed); internally it is SS times larger and is
+box-filtered down, which gives anti-aliased edges.
+
+Sampling rule: a sub-pixel belongs to a shape when its centre lies inside
+the shape (polygons by the non-zero winding rule, a centre exactly on a
+left or top edge counts as inside, one on a right or bottom edge does not).
+Shapes replace the sub-pixels they cover, alpha included; `over` composites
+a layer with straight (non-premultiplied) alpha in integer arithmetic.
+
 Pixels whose coverage is under one half become transparent; the others take
 the average colour of their covered sub-pixels.  The palette step is our own
-(median cut, or nearest colour of a fixed palette) so that the output does
-not depend on a library's quantiser.
+too (median cut, or nearest colour of a fixed palette).
 """
 
 import math
-from PIL import Image, ImageDraw
 
 SS = 8  # supersampling factor
+
+CLEAR = (0, 0, 0, 0)
 
 
 def hexrgb(s):
@@ -33,25 +42,81 @@ def mix(a, b, t):
     return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(4))
 
 
+def _q(v):
+    """A coordinate (in sub-pixels) on a grid of 1/4096: trigonometric
+    functions may differ in their last bit from one C library or processor
+    to another, and without this such a difference could move an edge
+    across a sample point."""
+    return round(v * 4096) / 4096
+
+
+def _first(v):
+    """The first sub-pixel index whose centre lies at or after v."""
+    return math.ceil(v - 0.5)
+
+
 class Canvas:
     def __init__(self, w, h, ss=SS):
         self.w, self.h, self.ss = w, h, ss
-        self.img = Image.new("RGBA", (w * ss, h * ss), (0, 0, 0, 0))
-        self.d = ImageDraw.Draw(self.img)
+        self.W, self.H = w * ss, h * ss
+        self.px = [CLEAR] * (self.W * self.H)
 
-    # coordinate transform
-    def P(self, pts):
-        s = self.ss
-        return [(x * s, y * s) for x, y in pts]
+    # --------------------------------------------------------- low level
+    def _span(self, j, xa, xb, c):
+        """Fill row j over the sub-pixels whose centres lie in [xa, xb)."""
+        if j < 0 or j >= self.H:
+            return
+        i0 = max(0, _first(xa))
+        i1 = min(self.W, _first(xb))
+        if i1 > i0:
+            base = j * self.W
+            self.px[base + i0:base + i1] = [c] * (i1 - i0)
 
-    def box(self, x0, y0, x1, y1):
-        s = self.ss
-        return [x0 * s, y0 * s, x1 * s - 1, y1 * s - 1]
+    def _rows(self, y0, y1):
+        """Sub-pixel rows whose centres lie in [y0, y1) (sub-pixel units)."""
+        return range(max(0, _first(y0)), min(self.H, _first(y1)))
 
-    # primitives -- rectangles use pixel-edge coordinates: rect(0,0,2,2)
-    # covers pixels 0 and 1.
+    def _fill_path(self, contours, c):
+        """Non-zero fill of closed contours given in sub-pixel units."""
+        edges = []
+        for pts in contours:
+            n = len(pts)
+            pts = [(_q(x), _q(y)) for x, y in pts]
+            for k in range(n):
+                x0, y0 = pts[k]
+                x1, y1 = pts[(k + 1) % n]
+                if y0 == y1:
+                    continue
+                if y0 < y1:
+                    edges.append((y0, y1, x0, (x1 - x0) / (y1 - y0), 1))
+                else:
+                    edges.append((y1, y0, x1, (x0 - x1) / (y0 - y1), -1))
+        if not edges:
+            return
+        ymin = min(e[0] for e in edges)
+        ymax = max(e[1] for e in edges)
+        for j in self._rows(ymin, ymax):
+            yc = j + 0.5
+            xs = [(e[2] + (yc - e[0]) * e[3], e[4]) for e in edges if e[0] <= yc < e[1]]
+            xs.sort()
+            wind = 0
+            start = None
+            for x, d in xs:
+                before = wind
+                wind += d
+                if before == 0 and wind != 0:
+                    start = x
+                elif before != 0 and wind == 0:
+                    self._span(j, start, x, c)
+
+    # ------------------------------------------------------- primitives
+    # Rectangles use pixel-edge coordinates: rect(0,0,2,2) covers pixels 0
+    # and 1.
     def rect(self, x0, y0, x1, y1, fill):
-        self.d.rectangle(self.box(x0, y0, x1, y1), fill=col(fill))
+        s = self.ss
+        c = col(fill)
+        for j in self._rows(_q(y0 * s), _q(y1 * s)):
+            self._span(j, _q(x0 * s), _q(x1 * s), c)
 
     def frame(self, x0, y0, x1, y1, fill, outline, w=1):
         if fill is not None:
@@ -64,30 +129,53 @@ class Canvas:
             self.rect(x1 - w, y0, x1, y1, outline)
 
     def poly(self, pts, fill):
-        self.d.polygon(self.P(pts), fill=col(fill))
+        s = self.ss
+        self._fill_path([[(x * s, y * s) for x, y in pts]], col(fill))
 
     def ellipse(self, x0, y0, x1, y1, fill):
-        self.d.ellipse(self.box(x0, y0, x1, y1), fill=col(fill))
+        """The ellipse inscribed in the box with pixel edges x0..x1, y0..y1."""
+        s = self.ss
+        c = col(fill)
+        x0, y0, x1, y1 = _q(x0 * s), _q(y0 * s), _q(x1 * s), _q(y1 * s)
+        cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+        rx, ry = (x1 - x0) / 2, (y1 - y0) / 2
+        if rx <= 0 or ry <= 0:
+            return
+        for j in self._rows(cy - ry, cy + ry):
+            t = (j + 0.5 - cy) / ry
+            q = 1 - t * t
+            if q <= 0:
+                continue
+            dx = rx * math.sqrt(q)
+            self._span(j, cx - dx, cx + dx, c)
 
     def circle(self, cx, cy, r, fill):
         self.ellipse(cx - r, cy - r, cx + r, cy + r, fill)
 
     def ring(self, cx, cy, r_out, r_in, fill):
-        """A ring drawn as a polygon with a hole (even-odd by two passes is
-        not available, so draw as many quads)."""
+        """An annulus: the outer circle with the inner one as a hole (the
+        two contours wind in opposite senses)."""
         n = 96
-        for i in range(n):
-            a0 = 2 * math.pi * i / n
-            a1 = 2 * math.pi * (i + 1) / n
-            self.poly([(cx + r_out * math.cos(a0), cy + r_out * math.sin(a0)),
-                       (cx + r_out * math.cos(a1), cy + r_out * math.sin(a1)),
-                       (cx + r_in * math.cos(a1), cy + r_in * math.sin(a1)),
-                       (cx + r_in * math.cos(a0), cy + r_in * math.sin(a0))],
-                      fill)
+        outer = [(cx + r_out * math.cos(2 * math.pi * i / n),
+                  cy + r_out * math.sin(2 * math.pi * i / n)) for i in range(n)]
+        inner = [(cx + r_in * math.cos(-2 * math.pi * i / n),
+                  cy + r_in * math.sin(-2 * math.pi * i / n)) for i in range(n)]
+        s = self.ss
+        self._fill_path([[(x * s, y * s) for x, y in outer],
+                         [(x * s, y * s) for x, y in inner]], col(fill))
 
     def line(self, pts, fill, w=1.0):
-        self.d.line(self.P(pts), fill=col(fill), width=max(1, int(round(w * self.ss))),
-                    joint="curve")
+        """A polyline of width w: square-ended segments, rounded joints."""
+        c = col(fill)
+        r = w / 2
+        segs = [(p, q) for p, q in zip(pts, pts[1:]) if p != q]
+        for (x0, y0), (x1, y1) in segs:
+            d = math.hypot(x1 - x0, y1 - y0)
+            nx, ny = -(y1 - y0) / d * r, (x1 - x0) / d * r
+            self.poly([(x0 + nx, y0 + ny), (x1 + nx, y1 + ny),
+                       (x1 - nx, y1 - ny), (x0 - nx, y0 - ny)], c)
+        for (_, p), _ in zip(segs, segs[1:]):
+            self.circle(p[0], p[1], r, c)
 
     def thick(self, p0, p1, fill, w=1.0):
         """A straight stroke with round caps."""
@@ -101,48 +189,175 @@ class Canvas:
                  cy + ry * math.sin(math.radians(a0 + (a1 - a0) * i / n)))
                 for i in range(n + 1)]
 
-    def text(self, xy, s, font, fill):
-        s_ = self.ss
-        self.d.text((xy[0] * s_, xy[1] * s_), s, font=font, fill=col(fill))
+    # ----------------------------------------------------------- layers
+    def layer(self):
+        return Canvas(self.w, self.h, self.ss)
 
-    def paste(self, other, x, y):
-        """Paste another (same-ss) canvas at picture pixel (x, y)."""
-        self.img.alpha_composite(other.img, (int(x * self.ss), int(y * self.ss)))
+    def over(self, layer):
+        """Composite layer over this canvas (straight alpha)."""
+        dst = self.px
+        for i, s in enumerate(layer.px):
+            sa = s[3]
+            if sa == 0:
+                continue
+            if sa == 255:
+                dst[i] = s
+                continue
+            d = dst[i]
+            da = d[3] * (255 - sa)
+            oa = sa * 255 + da                      # alpha, times 255
+            half = oa // 2
+            dst[i] = ((s[0] * sa * 255 + d[0] * da + half) // oa,
+                      (s[1] * sa * 255 + d[1] * da + half) // oa,
+                      (s[2] * sa * 255 + d[2] * da + half) // oa,
+                      (oa + 127) // 255)
 
     def mask_from(self, other):
-        """Keep only where the other canvas is opaque (clip)."""
-        a = other.img.getchannel("A")
-        r, g, b, al = self.img.split()
-        from PIL import ImageChops
-        al = ImageChops.multiply(al, a)
-        self.img = Image.merge("RGBA", (r, g, b, al))
-        self.d = ImageDraw.Draw(self.img)
+        """Keep only where the other canvas is opaque (alpha times alpha)."""
+        px = self.px
+        for i, m in enumerate(other.px):
+            p = px[i]
+            if p[3] == 0 or m[3] == 255:
+                continue
+            px[i] = (p[0], p[1], p[2], (p[3] * m[3] + 127) // 255)
 
-    # result
+    def rotated(self, deg, cx, cy):
+        """A copy turned by deg degrees anticlockwise (as seen, y down)
+        about picture point (cx, cy); each sub-pixel takes the nearest
+        source sub-pixel."""
+        out = self.layer()
+        s = self.ss
+        a = math.radians(deg)
+        ca, sa = math.cos(a), math.sin(a)
+        ox, oy = cx * s, cy * s
+        W, H = self.W, self.H
+        src, dst = self.px, out.px
+        for j in range(H):
+            dy = j + 0.5 - oy
+            for i in range(W):
+                dx = i + 0.5 - ox
+                # inverse map: turn the destination point back (clockwise)
+                sx = math.floor(_q(ox + dx * ca - dy * sa))
+                sy = math.floor(_q(oy + dx * sa + dy * ca))
+                if 0 <= sx < W and 0 <= sy < H:
+                    dst[j * W + i] = src[sy * W + sx]
+        return out
+
+    def vgrad(self, x0, y0, x1, y1, top, bottom, clip=None):
+        """Vertical gradient over a rectangle, one colour per sub-pixel row
+        from top to bottom; with clip (a Canvas), only where that canvas is
+        opaque."""
+        s = self.ss
+        layer = self.layer()
+        rows = self._rows(_q(y0 * s), _q(y1 * s))
+        n = len(rows)
+        for k, j in enumerate(rows):
+            layer._span(j, _q(x0 * s), _q(x1 * s), mix(top, bottom, k / max(1, n - 1)))
+        if clip is not None:
+            layer.mask_from(clip)
+        self.over(layer)
+
+    # ------------------------------------------------------------ shapes
+    def shape(self, pts, fill, outline=None, w=1.0):
+        """Filled polygon with an outline stroke centred on its edges."""
+        if fill is not None:
+            self.poly(pts, fill)
+        if outline is not None:
+            self.line(list(pts) + [pts[0], pts[1]], outline, w)
+
+    def glyph(self, ch, cx, cy, size, fill, outline=None, ow=1.0):
+        """A bold letter of our own stroke design ('e' or '?'), its ink box
+        centred on (cx, cy); size is the letter's em in picture pixels.
+        With outline, the strokes are first drawn ow wider on each side in
+        that colour."""
+        parts = GLYPHS[ch](cx, cy, size)
+        if outline is not None:
+            self._glyph_parts(parts, outline, ow)
+        self._glyph_parts(parts, fill, 0.0)
+
+    def _glyph_parts(self, parts, fill, grow):
+        for kind, data, w in parts:
+            if kind == "stroke":
+                self.line(data, fill, w + 2 * grow)
+                if grow:   # the widened ends stay square but reach out too
+                    for p, q in ((data[0], data[1]), (data[-1], data[-2])):
+                        d = math.hypot(p[0] - q[0], p[1] - q[1])
+                        e = (p[0] + (p[0] - q[0]) / d * grow, p[1] + (p[1] - q[1]) / d * grow)
+                        self.line([p, e], fill, w + 2 * grow)
+            else:
+                x0, y0, x1, y1 = data
+                self.rect(x0 - grow, y0 - grow, x1 + grow, y1 + grow, fill)
+
+    def stamp(self, x, y, rows, cmap):
+        """Draw a pixel sprite: rows of characters, each mapped by cmap to a
+        colour ('.' or a character missing from cmap: leave as is)."""
+        for j, row in enumerate(rows):
+            for i, ch in enumerate(row):
+                if ch in cmap:
+                    self.rect(x + i, y + j, x + i + 1, y + j + 1, cmap[ch])
+
+    # ----------------------------------------------------------- result
     def reduce(self, threshold=0.5):
         """Box-filter to the real size. Returns rows of (r, g, b) or None."""
         s = self.ss
-        src = self.img.load()
+        W = self.W
+        px = self.px
         out = []
-        n = s * s
+        limit = threshold * 255 * s * s
         for y in range(self.h):
             row = []
             for x in range(self.w):
                 ar = ag = ab = aa = 0
                 for yy in range(y * s, y * s + s):
-                    for xx in range(x * s, x * s + s):
-                        r, g, b, a = src[xx, yy]
-                        ar += r * a
-                        ag += g * a
-                        ab += b * a
-                        aa += a
-                if aa < threshold * 255 * n or aa == 0:
+                    base = yy * W + x * s
+                    for r, g, b, a in px[base:base + s]:
+                        if a:
+                            ar += r * a
+                            ag += g * a
+                            ab += b * a
+                            aa += a
+                if aa < limit or aa == 0:
                     row.append(None)
                 else:
-                    row.append((int(ar / aa + 0.5), int(ag / aa + 0.5),
-                                int(ab / aa + 0.5)))
+                    row.append(((2 * ar + aa) // (2 * aa), (2 * ag + aa) // (2 * aa),
+                                (2 * ab + aa) // (2 * aa)))
             out.append(row)
         return out
+
+
+# ------------------------------------------------------------------ letters
+# Each returns the letter's parts for an em of `size` picture pixels with
+# its ink box centred on (cx, cy): ("stroke", centre line, width) or
+# ("rect", box, 0).
+
+def _glyph_e(cx, cy, size):
+    w, h, sw = 0.60 * size, 0.57 * size, 0.135 * size
+    rx, ry = (w - sw) / 2, (h - sw) / 2
+    bar_y = cy - 0.03 * h
+    # the bar, then the bowl from its right end over the top, round the
+    # left and along the bottom to the tail at the lower right
+    arc = [(cx + rx * math.cos(math.radians(-a)), cy + ry * math.sin(math.radians(-a)))
+           for a in range(0, 316, 5)]
+    arc[0] = (cx + rx, bar_y)
+    return [("stroke", [(cx - rx - sw / 2, bar_y), (cx + rx, bar_y)], sw * 0.75),
+            ("stroke", arc, sw)]
+
+
+def _glyph_question(cx, cy, size):
+    w, h, sw = 0.46 * size, 0.73 * size, 0.17 * size
+    top = cy - h / 2
+    r = (w - sw) / 2
+    by = top + sw / 2 + r
+    hook = [(cx + r * math.cos(math.radians(a)), by + r * math.sin(math.radians(a)))
+            for a in range(190, 391, 10)]
+    stem_top = by + r + 0.05 * size
+    hook += [(cx + 0.02 * size, stem_top), (cx, top + 0.60 * h)]
+    d = sw * 1.15
+    return [("stroke", hook, sw),
+            ("rect", (cx - d / 2, top + h - d, cx + d / 2, top + h), 0)]
+
+
+GLYPHS = {"e": _glyph_e, "?": _glyph_question}
 
 
 # ---------------------------------------------------------------- palettes
@@ -196,7 +411,7 @@ def median_cut(colours, k):
     reps = []
     for bx in boxes:
         t = sum(c[1] for c in bx)
-        reps.append(tuple(int(sum(c[0][ch] * c[1] for c in bx) / t + 0.5)
+        reps.append(tuple((2 * sum(c[0][ch] * c[1] for c in bx) + t) // (2 * t)
                           for ch in range(3)))
     return reps
 
@@ -241,69 +456,6 @@ def palettise(rows, size, fixed=None):
     return palette, idx, 0
 
 
-# ------------------------------------------------------------ more drawing
-
-FONT_DIR = "/usr/share/fonts/truetype/dejavu/"
-
-
-def font(size_px, bold=True, serif=False, ss=SS):
-    from PIL import ImageFont
-    name = ("DejaVuSerif" if serif else "DejaVuSans") + ("-Bold" if bold else "") + ".ttf"
-    return ImageFont.truetype(FONT_DIR + name, int(round(size_px * ss)))
-
-
-def _shape(self, pts, fill, outline=None, w=1.0):
-    """Filled polygon with an outline stroke centred on its edges."""
-    if fill is not None:
-        self.poly(pts, fill)
-    if outline is not None:
-        self.line(list(pts) + [pts[0], pts[1]], outline, w)
-
-
-def _glyph(self, ch, cx, cy, size, fill, bold=True, serif=False, outline=None, ow=1.0):
-    """A letter from DejaVu, its ink box centred on (cx, cy); size is the
-    font size in picture pixels."""
-    f = font(size, bold, serif, self.ss)
-    l, t, r, b = self.d.textbbox((0, 0), ch, font=f)
-    x = cx * self.ss - (l + r) / 2
-    y = cy * self.ss - (t + b) / 2
-    if outline is not None:
-        k = int(round(ow * self.ss))
-        self.d.text((x, y), ch, font=f, fill=col(outline), stroke_width=k,
-                    stroke_fill=col(outline))
-    self.d.text((x, y), ch, font=f, fill=col(fill))
-
-
-def _vgrad(self, x0, y0, x1, y1, top, bottom, clip=None):
-    """Vertical gradient over a rectangle; with clip (a Canvas), only where
-    that canvas is opaque."""
-    s = self.ss
-    layer = Canvas(self.w, self.h, s)
-    n = int((y1 - y0) * s)
-    for i in range(n):
-        t = i / max(1, n - 1)
-        layer.d.line([(x0 * s, y0 * s + i), (x1 * s - 1, y0 * s + i)], fill=mix(top, bottom, t))
-    if clip is not None:
-        layer.mask_from(clip)
-    self.img.alpha_composite(layer.img)
-
-
-def _clip_layer(self):
-    return Canvas(self.w, self.h, self.ss)
-
-
-def _under(self, layer):
-    """Composite layer over this canvas."""
-    self.img.alpha_composite(layer.img)
-
-
-Canvas.shape = _shape
-Canvas.glyph = _glyph
-Canvas.vgrad = _vgrad
-Canvas.layer = _clip_layer
-Canvas.over = _under
-
-
 def gear_points(cx, cy, r_out, r_in, teeth, phase=0.0, n_per=12):
     pts = []
     for k in range(teeth):
@@ -321,15 +473,3 @@ def gear_points(cx, cy, r_out, r_in, teeth, phase=0.0, n_per=12):
                 r = r_in
             pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
     return pts
-
-
-def _stamp(self, x, y, rows, cmap):
-    """Draw a pixel sprite: rows of characters, each mapped by cmap to a
-    colour ('.' or a character missing from cmap: leave as is)."""
-    for j, row in enumerate(rows):
-        for i, ch in enumerate(row):
-            if ch in cmap:
-                self.rect(x + i, y + j, x + i + 1, y + j + 1, cmap[ch])
-
-
-Canvas.stamp = _stamp
