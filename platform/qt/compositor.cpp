@@ -375,13 +375,16 @@ void Compositor::Gather(bool withFace) {
         AddSamples(samples_, sprite->height, device.height());
     }
     // The button in front of everything, where it has a face at this
-    // ratio: its device pixels as they are, from its snapped corner.
+    // ratio: its device pixels as they are, from its snapped corner, and
+    // nothing outside the device pixels its rectangle touches (which are
+    // what is composed again when the face changes).
     const QImage& face = frame.window.face;
     *item = {};
     if (withFace && !face.isNull() && face.devicePixelRatio() == ratio) {
         const QPoint at = DeviceCorner(frame.window.faceAt.topLeft(), ratio);
-        *item = {{at.x(), at.y(), at.x() + face.width(), at.y() + face.height()}, Item::Kind::Blend,
-                 reinterpret_cast<const std::uint32_t*>(face.constBits()),
+        const PixelRect shown = PixelRect{at.x(), at.y(), at.x() + face.width(), at.y() + face.height()}.Intersect(
+            toPixelRect(DeviceRect(frame.window.faceAt, ratio)));
+        *item = {shown, Item::Kind::Blend, reinterpret_cast<const std::uint32_t*>(face.constBits()),
                  static_cast<int>(face.bytesPerLine() / 4)};
     }
 }

@@ -177,6 +177,9 @@ QImage Expected(Fixture& f, const Frame& frame, QStringList& leaks) {
     QImage face = frame.window.face;
     face.setDevicePixelRatio(1.0);
     const QPoint corner(Edge(frame.window.faceAt.x(), ratio), Edge(frame.window.faceAt.y(), ratio));
+    // Not beyond the device pixels the button's rectangle touches.
+    const QRectF touched(frame.window.faceAt.topLeft() * ratio, QSizeF(frame.window.faceAt.size()) * ratio);
+    painter.setClipRect(touched.toAlignedRect());
     painter.drawImage(corner, face);
     return expected;
 }
