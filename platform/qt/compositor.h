@@ -150,7 +150,8 @@ public:
     // One device rectangle of the whole window into `pixels`, rows packed.
     void ComposeRect(const Frame& frame, const QRect& device, std::uint32_t* pixels);
     // The surface and the windowless controls within `region` (logical),
-    // with Command1's face over them if `withFace`.
+    // with Command1's face over them if `withFace`: at a ratio of 1 drawn
+    // with QPainter, at any other composed as for a sink and copied.
     void Paint(QPainter& painter, const Frame& frame, const QRegion& region, bool withFace);
 
 private:
