@@ -37,6 +37,30 @@ QRect DeviceRect(const QRect& logical, qreal ratio) {
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+namespace {
+
+// The device pixel boundary nearest to a logical coordinate, a half up.
+int DeviceEdge(int logical, qreal ratio) { return static_cast<int>(std::floor(logical * ratio + 0.5)); }
+
+QPoint DeviceCorner(QPoint logical, qreal ratio) {
+    return QPoint(DeviceEdge(logical.x(), ratio), DeviceEdge(logical.y(), ratio));
+}
+
+// The picture's pixel for each of `shown` device pixels along one axis of a
+// picture `size` pixels long: floor((i + 1/2) * size / shown), exactly.
+void AddSamples(std::vector<int>& samples, int size, int shown) {
+    for (int i = 0; i < shown; ++i)
+        samples.push_back(static_cast<int>((2LL * i + 1) * size / (2LL * shown)));
+}
+
+}  // namespace
+
+QRect SnappedDeviceRect(const QRect& logical, qreal ratio) {
+    const QPoint topLeft = DeviceCorner(logical.topLeft(), ratio);
+    const QPoint end = DeviceCorner(logical.topLeft() + QPoint(logical.width(), logical.height()), ratio);
+    return QRect(topLeft, end - QPoint(1, 1));
+}
+
 PreparedPicture PreparePicture(const QImage& picture) {
     PreparedPicture prepared;
     if (picture.isNull()) return prepared;
@@ -122,7 +146,7 @@ void Compositor::Send(const Frame& frame, PixelSink& sink) {
 
 void Compositor::SendDirty(PixelSink& sink) {
     const Frame& frame = *frame_;
-    if (surfaceBits_) {
+    if (frame.window.ratio == 1.0) {
         // Device pixels are logical ones, and the surface is as large as
         // the window: plain rectangles.
         for (const PixelRect& r : frame.dirty) {
@@ -179,6 +203,15 @@ void Compositor::Paint(QPainter& painter, const Frame& frame, const QRegion& reg
     const Frame* outer = frame_;
     Begin(frame);
     const qreal ratio = frame.window.ratio;
+    if (ratio != 1.0) {
+        // QPainter's own scaling differs between Qt versions, and with the
+        // painter's offset: the pixels composed here, copied device pixel
+        // for device pixel (an exact copy at any ratio).
+        Gather(withFace);
+        PaintComposed(painter, region);
+        frame_ = outer;
+        return;
+    }
     // The desktop copy, device pixel for device pixel.
     painter.save();
     painter.scale(1.0 / ratio, 1.0 / ratio);
@@ -205,45 +238,73 @@ void Compositor::Paint(QPainter& painter, const Frame& frame, const QRegion& reg
     frame_ = outer;
 }
 
-const QImage& Compositor::LabelImage(const Element& label) {
+void Compositor::PaintComposed(QPainter& painter, const QRegion& region) {
+    const qreal ratio = frame_->window.ratio;
+    const QRect surface = frame_->surface.rect();
+    painter.save();
+    painter.scale(1.0 / ratio, 1.0 / ratio);
+    for (const QRect& r : region) {
+        const QRect device = DeviceRect(r, ratio).intersected(surface);
+        if (device.isEmpty()) continue;
+        QImage composed(device.size(), QImage::Format_RGB32);  // rows packed: 4 bytes a pixel
+        ComposeStrip(device, reinterpret_cast<std::uint32_t*>(composed.bits()));
+        painter.drawImage(device.topLeft(), composed);
+    }
+    painter.restore();
+}
+
+const QImage& Compositor::LabelImage(const Element& label, qreal ratio) {
     RenderedLabel& rendered = labels_[label.design];
     const QRect r = ToQRect(label.rect);
-    if (rendered.image.isNull() || rendered.caption != label.caption || rendered.image.size() != r.size()) {
+    const QRect device = SnappedDeviceRect(r, ratio);
+    if (rendered.image.isNull() || rendered.caption != label.caption || rendered.ratio != ratio ||
+        rendered.image.size() != device.size()) {
         rendered.caption = label.caption;
-        rendered.image = QImage(r.size(), QImage::Format_RGB32);
+        rendered.ratio = ratio;
+        rendered.image = QImage(device.size(), QImage::Format_RGB32);
+        // Where an edge falls half a device pixel inside, the background
+        // fills that pixel whole.
+        rendered.image.fill(ToQColor(label.design->background));
+        rendered.image.setDevicePixelRatio(ratio);
         QPainter painter(&rendered.image);
-        painter.translate(-r.topLeft());
+        painter.translate(-device.x() / ratio, -device.y() / ratio);
         DrawLabel(painter, label);
+        painter.end();
+        rendered.image.setDevicePixelRatio(1.0);
     }
     return rendered.image;
 }
 
 void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
     const int w = device.width();
-    const qreal ratio = frame_->window.ratio;
-    if (!surfaceBits_) {
-        // Fractional or scaled pixels: QPainter, exactly as Qt's own path.
-        QImage scratch(reinterpret_cast<uchar*>(pixels), w, device.height(), w * 4,
-                       QImage::Format_RGB32);
-        scratch.setDevicePixelRatio(ratio);
-        QPainter painter(&scratch);
-        painter.translate(-device.x() / ratio, -device.y() / ratio);
-        const QRect logical(QPoint(static_cast<int>(std::floor(device.x() / ratio)),
-                                   static_cast<int>(std::floor(device.y() / ratio))),
-                            QPoint(static_cast<int>(std::ceil((device.right() + 1) / ratio)),
-                                   static_cast<int>(std::ceil((device.bottom() + 1) / ratio))));
-        Paint(painter, *frame_, QRegion(logical), true);
-        return;
-    }
-    // Device pixels are logical ones: plain copies and blends, with plain
-    // rectangles, as this runs for every strip of every tick.
+    // Plain copies and blends, with plain rectangles, as this runs for every
+    // strip of every tick.
     const PixelRect strip{device.x(), device.y(), device.x() + w, device.y() + device.height()};
-    Copy(pixels, w, surfaceBits_ + strip.top * surfaceStride_ + strip.left, surfaceStride_, w, strip.Height());
+    const PixelRect fromSurface = strip.Intersect(surfaceRect_);
+    if (!surfaceBits_ || fromSurface.Width() != strip.Width() || fromSurface.Height() != strip.Height()) {
+        // Beyond the desktop copy (there is none yet, or the window is
+        // larger): black.
+        std::fill(pixels, pixels + static_cast<std::size_t>(w) * strip.Height(), 0xff000000u);
+    }
+    if (!fromSurface.Empty())
+        Copy(pixels + (fromSurface.top - strip.top) * w + (fromSurface.left - strip.left), w,
+             surfaceBits_ + fromSurface.top * surfaceStride_ + fromSurface.left, surfaceStride_,
+             fromSurface.Width(), fromSurface.Height());
     for (const Item& item : items_) {
         if (!item.bits) continue;
         const PixelRect part = item.at.Intersect(strip);
         if (part.Empty()) continue;
         std::uint32_t* dst = pixels + (part.top - strip.top) * w + (part.left - strip.left);
+        if (item.columns >= 0) {
+            // A sprite scaled to the ratio: each device pixel one picture pixel.
+            const int* columns = samples_.data() + item.columns + (part.left - item.at.left);
+            const int* rows = samples_.data() + item.sampledRows;
+            for (int y = part.top; y < part.bottom; ++y, dst += w) {
+                const std::uint32_t* src = item.bits + rows[y - item.at.top] * item.stride;
+                for (int x = 0; x < part.Width(); ++x) dst[x] = Over(src[columns[x]], dst[x]);
+            }
+            continue;
+        }
         const std::uint32_t* src = item.bits + (part.top - item.at.top) * item.stride + (part.left - item.at.left);
         if (item.kind == Item::Kind::Copy) {
             Copy(dst, w, src, item.stride, part.Width(), part.Height());
@@ -269,23 +330,28 @@ void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
     }
 }
 
-void Compositor::Gather() {
+void Compositor::Gather(bool withFace) {
     const Frame& frame = *frame_;
-    const QImage& surface = frame.surface;
-    // The painter path needs no list.
-    surfaceBits_ = nullptr;
-    if (frame.window.ratio != 1.0 || surface.format() != QImage::Format_RGB32) return;
-    surfaceBits_ = reinterpret_cast<const std::uint32_t*>(surface.constBits());
-    surfaceStride_ = static_cast<int>(surface.bytesPerLine() / 4);
-    const QRect area = frame.window.area.intersected(surface.rect());
+    const qreal ratio = frame.window.ratio;
+    const QImage* surface = &frame.surface;
+    if (!surface->isNull() && surface->format() != QImage::Format_RGB32) {
+        converted_ = surface->convertToFormat(QImage::Format_RGB32);
+        surface = &converted_;
+    }
+    surfaceBits_ = surface->isNull() ? nullptr : reinterpret_cast<const std::uint32_t*>(surface->constBits());
+    surfaceStride_ = static_cast<int>(surface->bytesPerLine() / 4);
+    const QRect area = (ratio == 1.0 ? frame.window.area : DeviceRect(frame.window.area, ratio)).intersected(surface->rect());
     surfaceRect_ = {area.x(), area.y(), area.x() + area.width(), area.y() + area.height()};
+    const auto toPixelRect = [](const QRect& r) { return PixelRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; };
     const std::vector<Element>& controls = frame.controls;
     items_.resize(controls.size() + 1);
+    samples_.clear();
     auto item = items_.begin();
     for (auto it = controls.rbegin(); it != controls.rend(); ++it, ++item) {
         if (!it->IsImage()) {
-            const QImage& image = LabelImage(*it);
-            *item = {it->rect, Item::Kind::Copy, reinterpret_cast<const std::uint32_t*>(image.constBits()),
+            const QImage& image = LabelImage(*it, ratio);
+            *item = {toPixelRect(SnappedDeviceRect(ToQRect(it->rect), ratio)), Item::Kind::Copy,
+                     reinterpret_cast<const std::uint32_t*>(image.constBits()),
                      static_cast<int>(image.bytesPerLine() / 4)};
             continue;
         }
@@ -295,17 +361,30 @@ void Compositor::Gather() {
             continue;
         }
         const PixelRect r = it->rect;
-        *item = {{r.left, r.top, r.left + sprite->width, r.top + sprite->height},
-                 sprite->partlyTransparent ? Item::Kind::Blend : Item::Kind::Select, sprite->Bits(),
-                 sprite->stride, sprite->rows.data()};
+        const Item::Kind kind = sprite->partlyTransparent ? Item::Kind::Blend : Item::Kind::Select;
+        if (ratio == 1.0) {
+            *item = {{r.left, r.top, r.left + sprite->width, r.top + sprite->height}, kind, sprite->Bits(),
+                     sprite->stride, sprite->rows.data()};
+            continue;
+        }
+        const QRect device = SnappedDeviceRect(QRect(r.left, r.top, sprite->width, sprite->height), ratio);
+        *item = {toPixelRect(device), kind, sprite->Bits(), sprite->stride};
+        item->columns = static_cast<int>(samples_.size());
+        AddSamples(samples_, sprite->width, device.width());
+        item->sampledRows = static_cast<int>(samples_.size());
+        AddSamples(samples_, sprite->height, device.height());
     }
-    // The button in front of everything, where it has a face at a ratio of 1.
+    // The button in front of everything, where it has a face at this
+    // ratio: its device pixels as they are, from its snapped corner, and
+    // nothing outside the device pixels its rectangle touches (which are
+    // what is composed again when the face changes).
     const QImage& face = frame.window.face;
     *item = {};
-    if (!face.isNull() && face.devicePixelRatio() == 1.0) {
-        const QPoint at = frame.window.faceAt.topLeft();
-        *item = {{at.x(), at.y(), at.x() + face.width(), at.y() + face.height()}, Item::Kind::Blend,
-                 reinterpret_cast<const std::uint32_t*>(face.constBits()),
+    if (withFace && !face.isNull() && face.devicePixelRatio() == ratio) {
+        const QPoint at = DeviceCorner(frame.window.faceAt.topLeft(), ratio);
+        const PixelRect shown = PixelRect{at.x(), at.y(), at.x() + face.width(), at.y() + face.height()}.Intersect(
+            toPixelRect(DeviceRect(frame.window.faceAt, ratio)));
+        *item = {shown, Item::Kind::Blend, reinterpret_cast<const std::uint32_t*>(face.constBits()),
                  static_cast<int>(face.bytesPerLine() / 4)};
     }
 }

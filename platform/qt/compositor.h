@@ -1,10 +1,12 @@
 // The playfield's pixels: the desktop surface, then the windowless controls
 // back to front, then Command1's face in front of everything, composed for
-// any rectangle of device pixels. At a pixel ratio of 1 that is plain
-// copies, selects and blends over the pixels themselves; at any other ratio
-// QPainter, exactly as Qt's own path paints. Either way the result goes to a
-// PixelSink (a drawing layer of the program's own) or to a QPainter (a
-// paint event).
+// any rectangle of device pixels, by plain copies, selects and blends over
+// the pixels themselves. At a pixel ratio of 1 a paint event may use
+// QPainter instead, which gives the very same pixels; at any other ratio the
+// compositor scales the pictures itself (SnappedDeviceRect), the same on
+// every Qt version, and a paint event copies what it composed. Either way
+// the result goes to a PixelSink (a drawing layer of the program's own) or
+// to a QPainter (a paint event).
 //
 // It composes a Frame: plain data taken from the playfield at the hand-over
 // and read afterwards without the playfield's lock. The store pictures are
@@ -38,6 +40,17 @@ inline QRect ToQRect(const PixelRect& r) { return QRect(r.left, r.top, r.Width()
 
 // The device pixels a logical rectangle covers, whole pixels outwards.
 QRect DeviceRect(const QRect& logical, qreal ratio);
+
+// The device pixels a sprite, a label or the button's face shows on: each
+// edge of its logical rectangle on the nearest device pixel boundary (a
+// half rounds up), so that neighbours meet without a seam or an overlap and
+// nothing shows outside DeviceRect (where the changes are composed again).
+// A picture is scaled to it by nearest neighbour: device column X of a
+// picture w pixels wide shown on W columns takes the picture's column
+// floor((X + 1/2) * w / W), counted from the rectangle's left; rows alike.
+// A 32-pixel icon at a ratio of 1.25 thus shows on 40 device pixels,
+// sharp, and looks the same wherever it stands.
+QRect SnappedDeviceRect(const QRect& logical, qreal ratio);
 
 // A picture premultiplied, with the span of each row that is not fully
 // transparent. Where every pixel is either opaque or fully transparent (as
@@ -137,7 +150,8 @@ public:
     // One device rectangle of the whole window into `pixels`, rows packed.
     void ComposeRect(const Frame& frame, const QRect& device, std::uint32_t* pixels);
     // The surface and the windowless controls within `region` (logical),
-    // with Command1's face over them if `withFace`.
+    // with Command1's face over them if `withFace`: at a ratio of 1 drawn
+    // with QPainter, at any other composed as for a sink and copied.
     void Paint(QPainter& painter, const Frame& frame, const QRegion& region, bool withFace);
 
 private:
@@ -151,15 +165,23 @@ private:
         const std::uint32_t* bits = nullptr;  // nullptr: nothing to draw
         int stride = 0;                       // pixels
         const PreparedPicture::Span* rows = nullptr;  // sprites: the spans that show
+        // Sprites scaled to the ratio: where in samples_ the picture's
+        // column for each device column starts, then its row for each
+        // device row; -1: shown pixel for pixel.
+        int columns = -1;
+        int sampledRows = -1;
     };
     // Every call composes one frame, from here on until the next.
     void Begin(const Frame& frame);
-    void Gather();
+    void Gather(bool withFace = true);
     void SendDirty(PixelSink& sink);
     void ComposeStrip(const QRect& device, std::uint32_t* pixels);
     void SendRect(const QRect& device, PixelSink& sink);
     void DrawLabel(QPainter& painter, const Element& label) const;
-    const QImage& LabelImage(const Element& label);
+    // The label as it shows on SnappedDeviceRect at `ratio`.
+    const QImage& LabelImage(const Element& label, qreal ratio);
+    // Paint at a ratio other than 1: the region composed, then copied.
+    void PaintComposed(QPainter& painter, const QRegion& region);
 
     std::array<PreparedPicture, form2::kIconPictureCount> icons_{};
     std::array<PreparedPicture, form2::kBurstFrameCount> bursts_{};
@@ -169,12 +191,15 @@ private:
     LabelLook labelsDrawnWith_{};
     struct RenderedLabel {
         std::string caption{};
+        qreal ratio = 0;
         QImage image{};
     };
     std::map<const form1::Control*, RenderedLabel> labels_{};
     std::vector<Item> items_{};
-    // Noted by Gather for the device-pixel path: the frame's surface's
-    // pixels, or nullptr where strips are painted with QPainter.
+    std::vector<int> samples_{};  // the scaled sprites' columns and rows
+    // Noted by Gather: the frame's surface's pixels (xRGB32; converted_
+    // where the frame's has another format), nullptr where there are none.
+    QImage converted_{};
     const std::uint32_t* surfaceBits_ = nullptr;
     int surfaceStride_ = 0;  // pixels
     PixelRect surfaceRect_{};

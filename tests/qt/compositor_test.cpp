@@ -1,13 +1,16 @@
 // The playfield's pixels as the compositor makes them. The direct path
-// (copies, selects and blends over the pixels at a ratio of 1, QPainter in
-// strips at any other) gives the very pixels that QPainter gives painting
-// the whole window at once, after changes composed only where they were
-// dirty; the pictures it draws are the store's, shared, and their boxes
-// those the scene is handed. Headless (the offscreen platform).
+// (copies, selects and blends, in strips) and a paint of the whole window
+// both give the pixels the rule of its own gives, after changes composed
+// only where they were dirty: each sprite on the device pixels between its
+// edges rounded to the nearest device pixel boundary, scaled by nearest
+// neighbour, the same on every Qt version; at a ratio of 1 that is what
+// QPainter draws. The pictures it draws are the store's, shared, and their
+// boxes those the scene is handed. Headless (the offscreen platform).
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -110,6 +113,90 @@ struct Fixture {
     }
 };
 
+// The device pixel boundary nearest to a logical coordinate; a half up.
+int Edge(int logical, qreal ratio) { return static_cast<int>(std::floor(logical * ratio + 0.5)); }
+
+QRect Snapped(const QRect& logical, qreal ratio) {
+    const int left = Edge(logical.x(), ratio), top = Edge(logical.y(), ratio);
+    return QRect(left, top, Edge(logical.x() + logical.width(), ratio) - left,
+                 Edge(logical.y() + logical.height(), ratio) - top);
+}
+
+// A picture on `shown` device pixels, each the picture pixel under its centre.
+QImage Nearest(const QImage& picture, QSize shown) {
+    QImage scaled(shown, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const int sx = static_cast<int>(std::floor((x + 0.5) * picture.width() / shown.width()));
+            const int sy = static_cast<int>(std::floor((y + 0.5) * picture.height() / shown.height()));
+            scaled.setPixel(x, y, picture.pixel(sx, sy));
+        }
+    return scaled;
+}
+
+// What the window must show for `frame`, by the rule, each piece laid on
+// by QPainter at whole device pixels (where it neither scales nor rounds):
+// the surface; then back to front each sprite, scaled by Nearest onto its
+// snapped rectangle, and each label as composed on its own onto its
+// snapped rectangle (the label's face itself is checked elsewhere); then
+// Command1's face, unscaled, from its snapped corner.
+QImage Expected(Fixture& f, const Frame& frame, QStringList& leaks) {
+    const qreal ratio = frame.window.ratio;
+    QImage expected = frame.surface.copy();
+    QPainter painter(&expected);
+    for (auto it = frame.controls.rbegin(); it != frame.controls.rend(); ++it) {
+        const QRect logical = ToQRect(it->rect);
+        if (it->IsImage()) {
+            const PreparedPicture* shown = f.compositor.PixelsOf(*it);
+            if (!shown) continue;
+            const QRect device = Snapped(QRect(logical.topLeft(), shown->image.size()), ratio);
+            painter.drawImage(device.topLeft(), Nearest(shown->image, device.size()));
+            continue;
+        }
+        Frame alone;
+        alone.controls = {*it};
+        alone.window = frame.window;
+        alone.window.face = QImage();
+        alone.label = frame.label;
+        alone.surface = frame.surface;
+        const QRect device = Snapped(logical, ratio);
+        QImage label(device.size(), QImage::Format_RGB32);
+        f.compositor.ComposeRect(alone, device, reinterpret_cast<std::uint32_t*>(label.bits()));
+        // The label fills its rectangle: nothing of the surface shows in it
+        // (but where the surface happens to be black, as its background is).
+        for (int y = 0; y < label.height(); ++y)
+            for (int x = 0; x < label.width(); ++x) {
+                const QRgb under = frame.surface.pixel(device.topLeft() + QPoint(x, y));
+                if (label.pixel(x, y) == under && under != qRgb(0, 0, 0))
+                    leaks << QStringLiteral("%1 at (%2, %3)")
+                                 .arg(QString::fromUtf8(it->design->name.data(), it->design->name.size()))
+                                 .arg(device.x() + x).arg(device.y() + y);
+            }
+        painter.drawImage(device.topLeft(), label);
+    }
+    QImage face = frame.window.face;
+    face.setDevicePixelRatio(1.0);
+    const QPoint corner(Edge(frame.window.faceAt.x(), ratio), Edge(frame.window.faceAt.y(), ratio));
+    // Not beyond the device pixels the button's rectangle touches.
+    const QRectF touched(frame.window.faceAt.topLeft() * ratio, QSizeF(frame.window.faceAt.size()) * ratio);
+    painter.setClipRect(touched.toAlignedRect());
+    painter.drawImage(corner, face);
+    return expected;
+}
+
+// How two pictures of the window differ, or nothing.
+QString Difference(const QImage& shown, const QImage& expected) {
+    int differing = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (shown.pixel(x, y) != expected.pixel(x, y) && differing++ == 0) first = QPoint(x, y);
+    if (differing == 0) return {};
+    return QStringLiteral("%1 pixels differ, the first at (%2, %3): %4 not %5")
+        .arg(differing).arg(first.x()).arg(first.y())
+        .arg(shown.pixel(first), 0, 16).arg(expected.pixel(first), 0, 16);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(std::vector<Placement>)
@@ -118,7 +205,7 @@ class CompositorTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void directPathGivesThePixelsQPainterGives_data() {
+    void bothPathsShowTheSceneByTheRule_data() {
         QTest::addColumn<qreal>("ratio");
         QTest::addColumn<std::vector<Placement>>("placements");
         const std::vector<std::pair<const char*, std::vector<Placement>>> scenes{
@@ -134,11 +221,11 @@ private slots:
             {"the burst over the button",
              {{0, {40, 10}, {Form2Array::Image1, 15}}, {-1, {20, -10}, {Form2Array::Image2, 2}}}},
         };
-        for (const qreal ratio : {1.0, 1.25, 1.5, 2.0})
+        for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0})
             for (const auto& [name, placements] : scenes)
                 QTest::addRow("%s, ratio %.2f", name, ratio) << ratio << placements;
     }
-    void directPathGivesThePixelsQPainterGives() {
+    void bothPathsShowTheSceneByTheRule() {
         QFETCH(qreal, ratio);
         QFETCH(std::vector<Placement>, placements);
         Fixture f(ratio);
@@ -158,26 +245,65 @@ private slots:
         f.scene.SetLabel1Caption("<  1234 >");
         f.compositor.Send(f.TakeFrame(), sink);
 
+        const Frame now = f.TakeFrame();
+        QStringList leaks;
+        const QImage expected = Expected(f, now, leaks);
+        QVERIFY2(leaks.isEmpty(), qPrintable("the surface shows inside a label: " + leaks.join(", ")));
         QImage painted(device, QImage::Format_RGB32);
         painted.fill(Qt::cyan);
         painted.setDevicePixelRatio(ratio);
         {
             QPainter painter(&painted);
-            f.compositor.Paint(painter, f.TakeFrame(), QRegion(QRect(QPoint(0, 0), kWindow)), true);
+            f.compositor.Paint(painter, now, QRegion(QRect(QPoint(0, 0), kWindow)), true);
         }
         painted.setDevicePixelRatio(1.0);
-        int differing = 0;
-        QPoint first(-1, -1);
-        for (int y = 0; y < device.height(); ++y)
-            for (int x = 0; x < device.width(); ++x)
-                if (sink.Shown().pixel(x, y) != painted.pixel(x, y) && differing++ == 0) first = QPoint(x, y);
-        if (differing > 0)
-            QFAIL(qPrintable(QStringLiteral("%1 pixels differ, the first at (%2, %3): %4 not %5")
-                                 .arg(differing).arg(first.x()).arg(first.y())
-                                 .arg(sink.Shown().pixel(first), 0, 16)
-                                 .arg(painted.pixel(first), 0, 16)));
+        const QString direct = Difference(sink.Shown(), expected);
+        QVERIFY2(direct.isEmpty(), qPrintable("the direct path: " + direct));
+        const QString paint = Difference(painted, expected);
+        QVERIFY2(paint.isEmpty(), qPrintable("a paint: " + paint));
         // And the scene is really drawn: the sprites' pixels are not the surface's.
         QVERIFY(painted != f.surface);
+    }
+
+    // The rule itself, at 1.25: a 32-pixel icon at logical x = 2 covers
+    // device columns 3 to 42 (2.5 and 42.5 rounded up), and the picture's
+    // columns 0, 1, 2, 2, 3, 4, 5, 6, 6, 7, ... show there, every fourth
+    // twice; its neighbour at x = 34 starts at column 43, without a seam.
+    void aSpriteCoversTheDevicePixelsTheRuleSays() {
+        QCOMPARE(SnappedDeviceRect(QRect(2, 2, 32, 32), 1.25), QRect(3, 3, 40, 40));
+        QCOMPARE(SnappedDeviceRect(QRect(34, 2, 32, 32), 1.25).left(), 43);
+        QCOMPARE(SnappedDeviceRect(QRect(-14, 0, 32, 32), 1.25), QRect(-17, 0, 40, 40));
+        QCOMPARE(SnappedDeviceRect(QRect(1, 1, 32, 32), 1.5), QRect(2, 2, 48, 48));
+        // Within the rectangle composed again when it moves.
+        for (const qreal ratio : {1.25, 1.5, 1.75})
+            for (int x = -9; x < 9; ++x) {
+                const QRect logical(x, 2 * x, 32, 31);
+                QVERIFY(DeviceRect(logical, ratio).contains(SnappedDeviceRect(logical, ratio)));
+            }
+
+        Fixture f(1.25);
+        // A picture whose every column has a colour of its own.
+        QImage stripes(32, 32, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) stripes.setPixel(x, y, qRgb(8 * x, 255 - 8 * y, 77));
+        f.compositor.SetStorePicture({Form2Array::Image1, 1}, PreparePicture(stripes));
+        for (int i = 0; i < form1::kIconCount; ++i) Place(f.scene, Sprite::Image1, i, {2000, 2000});
+        Place(f.scene, Sprite::Image2, 0, {2000, 2000});
+        Place(f.scene, Sprite::Image1, 0, {2, 2});
+        f.scene.SetPicture(Sprite::Image1, 0, {Form2Array::Image1, 1});
+        const QRect row(0, 10, 50, 1);
+        std::vector<std::uint32_t> pixels(50);
+        Frame frame = f.TakeFrame();
+        frame.window.face = QImage();
+        f.compositor.ComposeRect(frame, row, pixels.data());
+        const std::vector<int> columns{0, 1, 2, 2, 3, 4, 5, 6, 6, 7};
+        for (int x = 0; x < 50; ++x) {
+            const int picture = x < 3 || x > 42 ? -1 : x - 3 < 10 ? columns[x - 3] : -2;
+            if (picture == -1) QCOMPARE(pixels[x], f.surface.pixel(x, 10));
+            else if (picture >= 0) QCOMPARE(qRed(pixels[x]), 8 * picture);
+        }
+        QCOMPARE(qRed(pixels[42]), 8 * 31);
+        QCOMPARE(qGreen(pixels[3]), 255 - 8 * 6);  // device row 10 shows picture row 6
     }
 
     // A sprite given a store picture shows the store's own pixels: every
