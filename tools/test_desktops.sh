@@ -1,6 +1,8 @@
 #!/bin/bash
 # deskhunt on the X11 desktops people run: each window manager with its panel
-# or task bar, with and without a compositor, and on two monitors. Every
+# or task bar, with and without a compositor, on two monitors, and with the
+# wallpaper setters of minimal desktops (hsetroot, xwallpaper, ImageMagick's
+# display -window root, feh), whose picture is the root window's background. Every
 # environment gets an X server, session bus and home of its own, so they run
 # side by side. Uses the game of build/, which ./test.sh builds first;
 # screenshots and logs of each environment go to build-desktops/NAME/.
@@ -33,6 +35,11 @@ environments=(
     "fluxbox-toolbar 1280x720x24"
     "i3 1280x720x24"
     "i3bar 1280x720x24"
+    "hsetroot 1280x720x24"
+    "openbox-hsetroot 1280x720x24"
+    "openbox-xwallpaper 1280x720x24"
+    "openbox-display 1280x720x24"
+    "openbox-feh 1280x720x24"
 )
 if [ $# -gt 0 ]; then
     chosen=()

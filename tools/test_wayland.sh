@@ -4,7 +4,8 @@
 # the desktop copy through the screenshot portal, both sights and the
 # button's pointer, kills, the keys, and the fallback to the button face
 # when the portal gives nothing, the window hidden and shown again (a new
-# surface on Wayland), and the plain Qt path at a scale factor of 2. DESKHUNT_WAYLAND_KEEP=DIR keeps the
+# surface on Wayland), a second game started while one plays, and the plain
+# Qt path at a scale factor of 2. DESKHUNT_WAYLAND_KEEP=DIR keeps the
 # screenshots.
 # Uses the binaries in build/, which ./test.sh builds first. Needs
 # root, or a user sway accepts (see tests/support/wayland_session.sh).
@@ -49,6 +50,8 @@ for platform in wayland xcb; do
     session "$root/tests/wayland/resurface_e2e.sh" "$probe" "$root" "$platform" $keep || failed=1
     echo "--- $platform: without a desktop copy"
     session "$root/tests/wayland/fallbacks_e2e.sh" "$game" "$root" "$platform" $keep || failed=1
+    echo "--- $platform: a second game at once"
+    session "$root/tests/wayland/one_game_e2e.sh" "$game" "$root" "$platform" || failed=1
     echo "--- $platform: at a scale factor of 2"
     session "$root/tests/wayland/scaled_e2e.sh" "$game" "$root" "$platform" $keep || failed=1
 done

@@ -25,7 +25,7 @@ constexpr std::string_view kHelp =
     "The glass sound is Glass3.wav, read from the current directory.\n"
     "\n"
     "Exit status: 0 when the game is ended, 1 if the display cannot be opened,\n"
-    "2 for a wrong command line.\n"
+    "2 for a wrong command line, 3 if a game already runs on this display.\n"
     "See deskhunt(6) for more.\n";
 
 std::string Refusal(std::string_view what, std::string_view argument) {

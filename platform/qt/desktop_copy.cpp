@@ -8,6 +8,7 @@
 #include "platform/qt/desktop_source.h"
 #include "platform/qt/fallback.h"
 #include "platform/qt/pointer_veil.h"
+#include "platform/qt/root_background.h"
 
 #include <chrono>
 #include <cmath>
@@ -137,7 +138,12 @@ bool GrabScreenInBands(QImage& surface) {
                                             return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height())
                                                 .toImage();
                                         });
-    if (problem.isEmpty()) return true;
+    if (problem.isEmpty()) {
+        // A grab of one colour may have missed the wallpaper.
+        const QPointF at = screen->geometry().topLeft() * screen->devicePixelRatio();
+        ShowRootBackground(surface, at.toPoint());
+        return true;
+    }
     SayFallback("no desktop copy: " + problem.toStdString());
     return false;
 }

@@ -29,6 +29,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }
+    // Before any window or copy of the screen; held until the process ends.
+    const deskhunt::qt::OneGame oneGame = deskhunt::qt::ClaimDisplay();
+    if (const auto& taken = oneGame.Taken()) {
+        std::fprintf(stderr, "%s\n", deskhunt::qt::AlreadyRunningLine(*taken).c_str());
+        return deskhunt::qt::kAlreadyRunningExitCode;
+    }
     deskhunt::qt::Game game(argv[0]);
     game.Module().Main();
     return QApplication::exec();

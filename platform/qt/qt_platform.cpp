@@ -1,5 +1,7 @@
 #include "platform/qt/qt_platform.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -24,23 +26,51 @@ std::string_view Env(const char* name) {
 }
 
 // Qt tries the plugins QT_QPA_PLATFORM lists, separated by ';', in turn;
-// left unset it takes X11 unless the session is a Wayland one.
-bool QtWillUseX11() {
+// left unset it takes Wayland in a Wayland session and X11 elsewhere.
+struct QtPlugins {
+    bool x11 = false;
+    bool wayland = false;
+    bool other = false;
+};
+
+QtPlugins QtMayUse() {
     const std::string_view platforms = Env("QT_QPA_PLATFORM");
-    if (platforms.empty())
-        return !(Env("XDG_SESSION_TYPE") == "wayland" && !Env("WAYLAND_DISPLAY").empty());
+    QtPlugins may;
+    if (platforms.empty()) {
+        (Env("XDG_SESSION_TYPE") == "wayland" && !Env("WAYLAND_DISPLAY").empty() ? may.wayland : may.x11) = true;
+        return may;
+    }
     std::size_t start = 0;
     while (start <= platforms.size()) {
         const std::size_t end = std::min(platforms.find(';', start), platforms.size());
         const std::string_view one = platforms.substr(start, end - start);
         // "xcb:option=value" passes options to the plugin.
-        if (!one.empty() && one.substr(0, one.find(':')) != "xcb") return false;
+        const std::string_view plugin = one.substr(0, one.find(':'));
+        if (plugin == "xcb") may.x11 = true;
+        else if (plugin.substr(0, 7) == "wayland") may.wayland = true;
+        else if (!plugin.empty()) may.other = true;
         start = end + 1;
     }
-    return true;
+    return may;
+}
+
+bool QtWillUseX11() {
+    const QtPlugins may = QtMayUse();
+    return may.x11 && !may.wayland && !may.other;
 }
 
 }  // namespace
+
+OneGame ClaimDisplay() {
+    DisplayNames names;
+    const QtPlugins may = QtMayUse();
+    names.x11 = may.x11;
+    names.wayland = may.wayland;
+    names.display = std::string(Env("DISPLAY"));
+    names.waylandDisplay = std::string(Env("WAYLAND_DISPLAY"));
+    names.runtimeDir = std::string(Env("XDG_RUNTIME_DIR"));
+    return OneGame(static_cast<unsigned int>(getuid()), ClaimedDisplays(names));
+}
 
 std::optional<std::string> DisplayProblem() {
     if (!QtWillUseX11()) return std::nullopt;

@@ -15,6 +15,7 @@
 
 #include "forms/form1_events.h"
 #include "platform/qt/glass_sound.h"
+#include "platform/qt/one_game.h"
 #include "platform/qt/picture_store.h"
 #include "platform/qt/playfield.h"
 #include "platform/scene_platform.h"
@@ -30,6 +31,10 @@ void QuitEventLoop();
 // by DISPLAY cannot be connected to, the line to tell the user; otherwise
 // nothing, and Qt goes on as usual.
 std::optional<std::string> DisplayProblem();
+
+// The claim on the displays this process will show on (one_game.h), from
+// its environment, before QApplication exists.
+OneGame ClaimDisplay();
 
 class QtPlatform : public ScenePlatform {
 public:

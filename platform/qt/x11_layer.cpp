@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/qt/fallback.h"
+#include "platform/qt/x11_window.h"
 
 namespace deskhunt::qt {
 namespace {
@@ -33,14 +34,6 @@ constexpr int kMaxPixelsPerShmPut = static_cast<int>(kRingBytes / 4 / 4);
 // Without the ring, what a socket's buffer takes at once, so that a write
 // of it does not wait for the server to read: a kill's frame is a tenth.
 constexpr std::size_t kMaxPixelsWithoutWaiting = 16 * 1024;
-
-template <typename Reply>
-struct Freed {
-    Reply* reply = nullptr;
-    ~Freed() { std::free(reply); }
-    Reply* operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-};
 
 const xcb_visualtype_t* FindVisual(const xcb_setup_t* setup, xcb_visualid_t id, std::uint8_t* depth) {
     for (auto screens = xcb_setup_roots_iterator(setup); screens.rem; xcb_screen_next(&screens)) {

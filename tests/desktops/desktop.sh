@@ -1,7 +1,8 @@
 #!/bin/bash
-# One desktop as a user runs it -- window manager, panel, compositor, or two
-# monitors -- started on the X server of tests/support/with_display.sh, with
-# a known desktop picture; then deskhunt is started on it and checked by
+# One desktop as a user runs it -- window manager, panel, compositor, two
+# monitors, or a wallpaper setter -- started on the X server of
+# tests/support/with_display.sh, with a known desktop picture (in a desktop
+# window, or the root window's background that the setter leaves); then deskhunt is started on it and checked by
 # check.py. Run under tests/support/with_display.sh (with --screen 2560x720x24
 # for the two-monitor environments).
 #
@@ -81,8 +82,36 @@ two_monitors() {  # the right half of the screen is the primary monitor
         { echo "FAIL: $environment: xrandr could not split the screen"; exit 1; }
 }
 
+# set_wallpaper SETTER: the desktop picture as a wallpaper setter leaves it,
+# a pixmap that is the root window's background (and is published in
+# _XROOTPMAP_ID), instead of a desktop window.
+set_wallpaper() {
+    local picture=$scratch/wallpaper.png size
+    size=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+    "$source_dir/tools/wallpaper.py" "${size%x*}" "${size#*x}" "$picture" ||
+        { echo "FAIL: $environment: no wallpaper picture"; exit 1; }
+    # ImageMagick's display sets the root's background but publishes no
+    # pixmap, and exits with 1 all the same: what counts is the screen.
+    case "$1" in
+        hsetroot) hsetroot -fill "$picture" ;;
+        xwallpaper) xwallpaper --stretch "$picture" ;;
+        display) display -window root "$picture" || true ;;
+        feh) feh --no-fehbg --bg-fill "$picture" ;;
+    esac >"$out/wallpaper.log" 2>&1 || { echo "FAIL: $environment: $1 could not set the wallpaper"; exit 1; }
+    [ "$1" = display ] || xprop -root _XROOTPMAP_ID | grep -q 'pixmap id' ||
+        { echo "FAIL: $environment: $1 published no root pixmap"; exit 1; }
+    # The picture's many colours on the screen, not the black of a root
+    # without a background.
+    import -window root "$scratch/wallpaper-shown.png"
+    local colours
+    colours=$(convert "$scratch/wallpaper-shown.png" -format '%k' info:)
+    [ "$colours" -gt 1000 ] ||
+        { echo "FAIL: $environment: the screen shows $colours colours, not the wallpaper"; exit 1; }
+}
+
 panel_class=
 desktop_flags=()
+wallpaper=
 case "$environment" in
     none) ;;
     openbox) start wm openbox; wait_for_wm ;;
@@ -126,11 +155,20 @@ case "$environment" in
         start wm i3 -c "$HOME/i3.config"; wait_for_wm
         panel_class=i3bar
         desktop_flags=(--override-redirect) ;;
+    hsetroot) wallpaper=hsetroot ;;
+    openbox-hsetroot|openbox-xwallpaper|openbox-display|openbox-feh)
+        start wm openbox; wait_for_wm
+        start panel tint2; panel_class=tint2
+        wallpaper=${environment#openbox-} ;;
     *) echo "desktop.sh: unknown environment $environment" >&2; exit 2 ;;
 esac
 
-start desktop "$desktop_tool" "${desktop_flags[@]}" --pattern
-wait_for_ready "$out/desktop.log" || { echo "FAIL: $environment: the desktop picture did not show"; exit 1; }
+if [ -n "$wallpaper" ]; then
+    set_wallpaper "$wallpaper"
+else
+    start desktop "$desktop_tool" "${desktop_flags[@]}" --pattern
+    wait_for_ready "$out/desktop.log" || { echo "FAIL: $environment: the desktop picture did not show"; exit 1; }
+fi
 
 settle=()
 [ -n "$panel_class" ] && settle=(--class "$panel_class")

@@ -1,7 +1,9 @@
 // Puts a known picture on the "desktop" of an X server: a window of type
 // _NET_WM_WINDOW_TYPE_DESKTOP at (0, 0), as large as the screen, showing a
 // binary PPM (P6) file, or a generated pattern. Screen grabs see it pixel for
-// pixel, which a root window background does not give under Xvfb.
+// pixel, with or without a window manager, and it stays while the X server
+// runs (a root window background set by a program that has left goes when
+// an Xvfb without -noreset resets).
 //
 //   desktop_window FILE.ppm      show the file at (0, 0)
 //   desktop_window --pattern     a busy, deterministic colour pattern
