@@ -52,6 +52,10 @@ FileStatus ReadRegularFile(const std::string& path, std::size_t maxBytes, std::v
     const int found = links == Links::Follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
     if (found != 0) return errno == EACCES ? FileStatus::Unreadable : FileStatus::Missing;
     if (!S_ISREG(info.st_mode)) return FileStatus::NotAFile;
+    const auto noteFound = [identity](const struct stat& file) {
+        if (identity) *identity = {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+    };
+    noteFound(info);
     if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return FileStatus::TooLarge;
     // O_NONBLOCK: should the path turn into a pipe after the check, the open
     // still does not wait for a writer, nor the reads for data. O_NOFOLLOW:
@@ -59,13 +63,18 @@ FileStatus ReadRegularFile(const std::string& path, std::size_t maxBytes, std::v
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::Refuse ? O_NOFOLLOW : 0);
     const int fd = open(path.c_str(), flags);
     if (fd < 0) {
-        if (errno == ELOOP) return FileStatus::NotAFile;
+        if (errno == ELOOP) {
+            if (identity) *identity = {};
+            return FileStatus::NotAFile;
+        }
         return errno == EACCES ? FileStatus::Unreadable : FileStatus::Missing;
     }
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
+        if (identity) *identity = {};
         return FileStatus::NotAFile;
     }
+    noteFound(info);
     // One byte more than allowed, to see a file that has grown meanwhile.
     out.resize(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), maxBytes) + 1);
     std::size_t got = 0;
@@ -85,13 +94,12 @@ FileStatus ReadRegularFile(const std::string& path, std::size_t maxBytes, std::v
         return FileStatus::TooLarge;
     }
     out.resize(got);
-    if (identity) *identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     return FileStatus::Read;
 }
 
 bool RemoveReadFile(const std::string& path, const FileIdentity& identity) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (!identity.known() || lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_dev) != identity.device ||
         static_cast<std::uint64_t>(info.st_ino) != identity.inode)
         return false;

@@ -39,6 +39,19 @@ QString ChunkName(QByteArrayView type) {
 
 PortalPicture Refused(const QString& why) { return {QImage(), why}; }
 
+// Deletes the file `identity` names, once it is known, on the way out.
+class RemoveWhenDone {
+public:
+    RemoveWhenDone(const std::string& path, const FileIdentity& identity) : path_(path), identity_(identity) {}
+    RemoveWhenDone(const RemoveWhenDone&) = delete;
+    RemoveWhenDone& operator=(const RemoveWhenDone&) = delete;
+    ~RemoveWhenDone() { RemoveReadFile(path_, identity_); }
+
+private:
+    const std::string& path_;
+    const FileIdentity& identity_;
+};
+
 }  // namespace
 
 QSize PortalPictureSize(const QRect& layout, const QRect& screen, QSize device) {
@@ -116,10 +129,15 @@ PortalPicture PictureFromAnswerUri(const QString& uri, QSize largest) {
     const auto named = [&file](const QString& what) {
         return Refused(QStringLiteral("the screenshot portal's picture %1 %2").arg(file, what));
     };
+    const std::string path = QFile::encodeName(file).toStdString();
     const std::uint64_t maxBytes = MaxPortalFileBytes(largest);
     std::vector<std::uint8_t> bytes;
+    // The file was written for the game alone: nothing of it stays behind,
+    // whatever becomes of its picture. Only the regular file the path led
+    // to goes, and only while the path still names it.
     FileIdentity identity;
-    switch (ReadRegularFile(QFile::encodeName(file).toStdString(), maxBytes, bytes, Links::Refuse, &identity)) {
+    const RemoveWhenDone removal(path, identity);
+    switch (ReadRegularFile(path, maxBytes, bytes, Links::Refuse, &identity)) {
         case FileStatus::Read: break;
         case FileStatus::Missing: return named(QStringLiteral("could not be read: there is no such file"));
         case FileStatus::NotAFile: return named(QStringLiteral("is not a regular file"));
@@ -130,8 +148,6 @@ PortalPicture PictureFromAnswerUri(const QString& uri, QSize largest) {
     PortalPicture got = DecodePortalPicture(
         QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), largest);
     if (!got.problem.isEmpty()) return named(got.problem);
-    // The picture was taken for the game alone; nothing of it stays behind.
-    RemoveReadFile(QFile::encodeName(file).toStdString(), identity);
     return got;
 }
 

@@ -1,9 +1,11 @@
 // The picture that a screenshot portal's answer names. Both the answer and
-// the file are input from outside: the answer may come from any program on
-// the session bus and name any path, and the file may hold anything. So the
-// path must be a regular file of a size a screenshot can have, its bytes a
-// PNG whose every chunk fits in the file and whose pixels fit the screens,
-// and only a file that gave a picture is deleted.
+// the file are input from outside: the answer may name any path, and the
+// file may hold anything. So the path must be a regular file of a size a
+// screenshot can have, its bytes a PNG whose every chunk fits in the file
+// and whose pixels fit the screens. The portal wrote the file for the one
+// request it answered, so the file is deleted whatever becomes of its
+// picture, but only a regular file reached without a link, and only while
+// the path still names the file that was examined.
 #ifndef DESKHUNT_PLATFORM_QT_PORTAL_PICTURE_H
 #define DESKHUNT_PLATFORM_QT_PORTAL_PICTURE_H
 
@@ -42,7 +44,8 @@ QString PngProblem(QByteArrayView bytes, QSize largest);
 PortalPicture DecodePortalPicture(QByteArrayView bytes, QSize largest);
 
 // The picture a `file://` uri names, read without following a link or
-// waiting on the file; the file is deleted once it has given a picture.
+// waiting on the file; the file is deleted afterwards, picture or not. Only
+// for the uri of the portal's own answer to the game's request.
 PortalPicture PictureFromAnswerUri(const QString& uri, QSize largest);
 
 }  // namespace deskhunt::qt

@@ -4,6 +4,7 @@
 // deadline at most, and then the hand-over is all the two still share.
 #include "platform/qt/portal_screenshot.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -37,13 +38,25 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kScreenshot = QStringLiteral("org.freedesktop.portal.Screenshot");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
+const QString kBus = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+
 // What each desktop needs for the portal to take a screenshot.
 const QString kInstallHint = QStringLiteral(
     "install xdg-desktop-portal with the backend for your desktop "
     "(xdg-desktop-portal-gnome, xdg-desktop-portal-kde, or xdg-desktop-portal-wlr "
     "with xdg-desktop-portal-gtk)");
+// What may make the desktop take the screenshot after all, by desktop.
+// GNOME asks in a dialog of its own and names no program there; KDE's
+// portal never asks, and fails where KWin has no screenshot effect.
+const QString kGnomeAllowHint =
+    QStringLiteral("answer Allow when GNOME asks \"Allow Applications to Take Screenshots?\"");
+const QString kKdeAllowHint =
+    QStringLiteral("KDE's portal takes the screenshot through KWin's screenshot effect, which KWin has only when "
+                   "it composes with OpenGL: check that KWin does, and that xdg-desktop-portal-kde runs");
 const QString kAllowHint = QStringLiteral(
-    "allow Deskhunt to take screenshots in the desktop's privacy settings (on GNOME: Settings, Apps)");
+    "allow Deskhunt to take screenshots in the desktop's privacy settings, and check that the portal's "
+    "backend for this desktop can take them");
 // GNOME keeps the answer to its screenshot dialog in the permission store,
 // for every program outside a sandbox at once (app id ""); its Settings
 // list no such program, so the store is the one place to change it.
@@ -68,13 +81,17 @@ struct Handover {
     std::optional<PortalPicture> result{};
 };
 
-// Answers kept from before the portal's reply named its sender: one from
+// Answers kept from before the portal's unique name was settled: one from
 // each of a few senders.
 constexpr qsizetype kMaxEarlyAnswers = 8;
 
-// Receives the Request's Response on the worker thread. The request's path
-// is known to anyone on the bus, so anyone may send one: only the answer
-// from the sender that replied to the call is taken.
+// Receives the Request's Response, and each change of the portal name's
+// owner, on the worker thread, in the order the bus sent them. The
+// request's path is known to anyone on the bus, so anyone may send a
+// Response: only the answer from the portal that took the call is taken,
+// the unique name that owned the portal's name when the call was answered.
+// The bus tells who that is; the reply's sender does not (some Qt versions
+// give a blocking call's reply none).
 class ResponseWaiter : public QObject {
     Q_OBJECT
 
@@ -90,8 +107,17 @@ public:
     bool portalGone = false;
     QEventLoop loop{};
 
-    // The portal's unique name, from its reply; an answer that came before
-    // from that sender is taken now.
+    // Who owns the portal's name as far as the bus has told (nothing when
+    // no one does), and the last who did since the watch began.
+    const QString& Owner() const { return owner_; }
+    const QString& LastOwner() const { return lastOwner_; }
+    void SetOwner(const QString& owner) {
+        owner_ = owner;
+        if (!owner.isEmpty()) lastOwner_ = owner;
+    }
+
+    // The unique name of the portal that took the call; an answer that
+    // came before from that sender is taken now.
     void Expect(const QString& portal) {
         portal_ = portal;
         for (const Answer& answer : early_) {
@@ -105,8 +131,12 @@ public:
     }
 
 public slots:
-    void NameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
-        if (name != portal_ || !newOwner.isEmpty()) return;
+    void NameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner) {
+        if (name != kPortalService) return;
+        SetOwner(newOwner);
+        // The portal that holds the request left the bus, or gave its name
+        // to another, which knows nothing of the request.
+        if (portal_.isEmpty() || oldOwner != portal_ || newOwner == portal_) return;
         portalGone = true;
         loop.quit();
     }
@@ -135,6 +165,8 @@ private:
     }
 
     Handover& handover_;
+    QString owner_{};
+    QString lastOwner_{};
     QString portal_{};
     QList<Answer> early_{};
 };
@@ -152,26 +184,25 @@ bool Subscribe(QDBusConnection& bus, const QString& path, ResponseWaiter& waiter
               : bus.disconnect(QString(), path, kRequest, QStringLiteral("Response"), &waiter, slot);
 }
 
-// Tells the waiter when the portal's unique name leaves the bus.
-bool WatchPortal(QDBusConnection& bus, const QString& portal, ResponseWaiter& waiter, bool on) {
-    const QString dbus = QStringLiteral("org.freedesktop.DBus");
-    const QString path = QStringLiteral("/org/freedesktop/DBus");
+// Tells the waiter each change of the portal name's owner.
+bool WatchPortal(QDBusConnection& bus, ResponseWaiter& waiter, bool on) {
     const QString signal = QStringLiteral("NameOwnerChanged");
     const char* slot = SLOT(NameOwnerChanged(QString, QString, QString));
-    return on ? bus.connect(dbus, path, dbus, signal, {portal}, QString(), &waiter, slot)
-              : bus.disconnect(dbus, path, dbus, signal, {portal}, QString(), &waiter, slot);
+    return on ? bus.connect(kBus, kBusPath, kBus, signal, {kPortalService}, QString(), &waiter, slot)
+              : bus.disconnect(kBus, kBusPath, kBus, signal, {kPortalService}, QString(), &waiter, slot);
 }
 
-bool OnBus(QDBusConnection& bus, const QString& name, std::chrono::milliseconds timeout) {
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("NameHasOwner"));
+// The unique name that owns `name`; nothing when none does, or when the
+// bus does not say.
+QString NameOwner(QDBusConnection& bus, const QString& name, std::chrono::milliseconds timeout) {
+    QDBusMessage ask = QDBusMessage::createMethodCall(kBus, kBusPath, kBus, QStringLiteral("GetNameOwner"));
     ask << name;
     const QDBusMessage reply = bus.call(ask, QDBus::Block, static_cast<int>(timeout.count()));
-    // When the bus does not say, the portal is taken to be there.
-    return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toBool();
+    if (reply.type() != QDBusMessage::ReplyMessage) return QString();
+    return reply.arguments().value(0).toString();
 }
+
+QString AllowHintHere() { return AllowScreenshotsHint(qEnvironmentVariable("XDG_CURRENT_DESKTOP")); }
 
 PortalPicture Problem(const QString& why, const QString& hint) {
     return {QImage(), hint.isEmpty() ? why : why + QStringLiteral("; ") + hint};
@@ -187,7 +218,7 @@ PortalPicture CallError(const QDBusError& error) {
             return Problem(QStringLiteral("the desktop portal offers no Screenshot for this desktop"),
                            kInstallHint);
         case QDBusError::AccessDenied:
-            return Problem(QStringLiteral("the desktop portal refused the screenshot"), kAllowHint);
+            return Problem(QStringLiteral("the desktop portal refused the screenshot"), AllowHintHere());
         default:
             return Problem(QStringLiteral("the screenshot portal failed: %1 (%2)")
                                .arg(error.name(), error.message()),
@@ -225,8 +256,8 @@ PortalPicture Refused(uint code, QDBusConnection& bus, std::chrono::milliseconds
                                           "exist: create it (mkdir -p %2)")
                                .arg(pictures, ShellQuoted(pictures)));
     }
-    if (code == 1) return Problem(QStringLiteral("the screenshot was refused or cancelled"), kAllowHint);
-    return Problem(QStringLiteral("the screenshot portal answered that it failed"), kAllowHint);
+    if (code == 1) return Problem(QStringLiteral("the screenshot was refused or cancelled"), AllowHintHere());
+    return Problem(QStringLiteral("the screenshot portal answered that it failed"), AllowHintHere());
 }
 
 PortalPicture Answered(uint code, const QVariantMap& results, QSize largest, Handover& handover,
@@ -244,7 +275,7 @@ PortalPicture Unanswered(std::chrono::milliseconds deadline, const QString& igno
                       .arg(std::chrono::duration<double>(deadline).count());
     if (!ignored.isEmpty())
         why += QStringLiteral(" (an answer from %1, which is not the portal, was ignored)").arg(ignored);
-    return Problem(why, kAllowHint);
+    return Problem(why, AllowHintHere());
 }
 
 PortalPicture NoReply(std::chrono::milliseconds waited) {
@@ -286,6 +317,11 @@ void Exchange(QDBusConnection bus, QSize largest, PortalTimeouts timeouts,
     ResponseWaiter waiter(handover);
     // Before the call, so that an answer that comes at once is not missed.
     Subscribe(bus, predicted, waiter, true);
+    // And who owns the portal's name, then every change: whoever owns it
+    // once the call is answered is the portal that took it. The watch
+    // begins first, so that no change falls between the two.
+    WatchPortal(bus, waiter, true);
+    waiter.SetOwner(NameOwner(bus, kPortalService, std::min(timeouts.call, remaining())));
 
     QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenshot,
                                                        QStringLiteral("Screenshot"));
@@ -315,11 +351,21 @@ void Exchange(QDBusConnection bus, QSize largest, PortalTimeouts timeouts,
                 path = given;
             }
         }
-        const QString portal = reply.service();
-        waiter.Expect(portal);
-        WatchPortal(bus, portal, waiter, true);
-        // It may have gone before the watch began.
-        if (!waiter.taken && !OnBus(bus, portal, timeouts.call)) waiter.portalGone = true;
+        // What the bus told before the reply came (the portal taking its
+        // name when the call started it; answers that came early) was
+        // queued ahead of the reply: it is taken in now, in its order.
+        QCoreApplication::sendPostedEvents(&waiter);
+        QString portal = waiter.LastOwner();
+        if (portal.isEmpty()) {
+            // No news yet of a portal that the call started, as a Qt may
+            // queue it behind the reply: the bus is asked again.
+            portal = NameOwner(bus, kPortalService, std::min(timeouts.call, remaining()));
+            waiter.SetOwner(portal);
+        }
+        if (!portal.isEmpty()) waiter.Expect(portal);
+        // Unless it answered, one that has left or given its name away
+        // since it took the call will not answer now.
+        if (!waiter.taken && (portal.isEmpty() || waiter.Owner() != portal)) waiter.portalGone = true;
         if (!waiter.taken && !waiter.portalGone) {
             QTimer::singleShot(remaining(), &waiter.loop, &QEventLoop::quit);
             waiter.loop.exec();
@@ -342,8 +388,8 @@ void Exchange(QDBusConnection bus, QSize largest, PortalTimeouts timeouts,
             if (waiter.taken && waiter.taken->code == 0)
                 PictureFromAnswerUri(waiter.taken->results.value(QStringLiteral("uri")).toString(), largest);
         }
-        WatchPortal(bus, portal, waiter, false);
     }
+    WatchPortal(bus, waiter, false);
     Subscribe(bus, predicted, waiter, false);
     if (path != predicted) Subscribe(bus, path, waiter, false);
     Publish(handover, std::move(result));
@@ -376,6 +422,15 @@ PortalPicture RequestPortalScreenshot(QDBusConnection bus, QSize largest, Portal
     if (handover->done.wait_until(lock, deadline, [&handover] { return handover->result.has_value(); }))
         return *handover->result;
     return Late(*handover, timeouts);
+}
+
+QString AllowScreenshotsHint(QStringView currentDesktop) {
+    // The first of the list that has a way of its own.
+    for (const QStringView part : currentDesktop.split(u':')) {
+        if (part.compare(u"GNOME", Qt::CaseInsensitive) == 0) return kGnomeAllowHint;
+        if (part.compare(u"KDE", Qt::CaseInsensitive) == 0) return kKdeAllowHint;
+    }
+    return kAllowHint;
 }
 
 bool DesktopNamed(QStringView currentDesktop, QStringView name) {

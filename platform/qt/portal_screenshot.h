@@ -49,8 +49,14 @@ struct PortalPicture {
 // output), without a dialog where the desktop allows it, and of at most
 // `largest` pixels (every screen at its device pixel ratio). Only the
 // portal's own answer counts, whoever else sends one. The file it names is
-// read as platform/qt/portal_picture.h says, and deleted once decoded.
+// read as platform/qt/portal_picture.h says, and deleted whatever becomes
+// of its picture.
 PortalPicture RequestPortalScreenshot(QDBusConnection bus, QSize largest, PortalTimeouts timeouts = {});
+
+// What the user may do after the desktop refused the screenshot, for the
+// desktop that XDG_CURRENT_DESKTOP's value `currentDesktop` names: GNOME's
+// way, KDE's, or one for any other.
+QString AllowScreenshotsHint(QStringView currentDesktop);
 
 // Whether XDG_CURRENT_DESKTOP's value `currentDesktop` (names split by
 // colons) names the desktop `name`, in any case.

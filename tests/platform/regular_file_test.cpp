@@ -108,6 +108,32 @@ TEST_F(RegularFileTest, RemovesOnlyTheFileThatWasRead) {
     EXPECT_TRUE(RemoveReadFile(Path("kept.png"), read));
     EXPECT_FALSE(fs::exists(Path("kept.png")));
 }
+
+// A regular file too large to read is still found, and can be removed;
+// what is no regular file (a folder, a pipe, a link) names nothing that
+// could be.
+TEST_F(RegularFileTest, FindsARegularFileEvenUnreadButNothingElse) {
+    Write("large.png", 5000);
+    FileIdentity found;
+    Bytes out;
+    ASSERT_EQ(ReadRegularFile(Path("large.png"), 4096, out, Links::Refuse, &found), FileStatus::TooLarge);
+    EXPECT_TRUE(found.known());
+    EXPECT_TRUE(RemoveReadFile(Path("large.png"), found));
+    EXPECT_FALSE(fs::exists(Path("large.png")));
+
+    Write("target.png", 10);
+    fs::create_symlink(Path("target.png"), Path("link.png"));
+    fs::create_directory(Path("dir.png"));
+    ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0600), 0);
+    for (const char* name : {"link.png", "dir.png", "pipe.png"}) {
+        found = {1, 1};  // left from an earlier file
+        EXPECT_EQ(ReadRegularFile(Path(name), 4096, out, Links::Refuse, &found), FileStatus::NotAFile) << name;
+        EXPECT_FALSE(found.known()) << name;
+        EXPECT_FALSE(RemoveReadFile(Path(name), found)) << name;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(Path(name)))) << name;
+    }
+    EXPECT_TRUE(fs::exists(Path("target.png")));
+}
 #endif
 
 }  // namespace

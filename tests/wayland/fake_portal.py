@@ -1,11 +1,18 @@
 #!/usr/bin/python3
 """A stand-in for xdg-desktop-portal's Screenshot, on the session bus of
-DBUS_SESSION_BUS_ADDRESS, that answers as told:
+DBUS_STARTER_ADDRESS when the bus started it, else DBUS_SESSION_BUS_ADDRESS,
+that answers as told:
 
   fake_portal.py LOG picture PNG        code 0 with a fresh copy of PNG
   fake_portal.py LOG picture-early PNG  the same, the answer sent before the
                                         call returns
   fake_portal.py LOG uri URI            code 0 with URI as it is
+  fake_portal.py LOG reply-elsewhere PNG
+                                        another connection on the bus sends
+                                        the call's reply, and leaves; the
+                                        portal answers with a copy of PNG
+                                        (the bus must let a connection send
+                                        a reply it was not asked for)
   fake_portal.py LOG impostor URI [PNG] another connection on the bus
                                         answers code 0 with URI before the
                                         call returns; the portal itself
@@ -17,6 +24,9 @@ DBUS_SESSION_BUS_ADDRESS, that answers as told:
                                         after the call
   fake_portal.py LOG vanish MS          leaves the bus MS ms after the call,
                                         never answering
+  fake_portal.py LOG replaced MS        another connection takes the
+                                        portal's name MS ms after the call;
+                                        nobody answers
   fake_portal.py LOG silent             never answers
   fake_portal.py LOG stall              the call itself never returns
   fake_portal.py LOG no-screenshot      the portal without a Screenshot
@@ -25,6 +35,7 @@ Each call and each Request.Close appends a line to LOG:
   call PARENT_WINDOW INTERACTIVE HANDLE_TOKEN REQUEST_PATH
   answered CODE URI
   impostor SENDER URI
+  replied SENDER                        (the other connection's name)
   close REQUEST_PATH
 """
 import os
@@ -65,8 +76,9 @@ class Portal(dbus.service.Object):
         self.requests = []
 
     @dbus.service.method(SCREENSHOT, in_signature="sa{sv}", out_signature="o",
-                         sender_keyword="sender", async_callbacks=("reply", "error"))
-    def Screenshot(self, parent, options, sender, reply, error):
+                         sender_keyword="sender", message_keyword="message",
+                         async_callbacks=("reply", "error"))
+    def Screenshot(self, parent, options, sender, message, reply, error):
         token = str(options.get("handle_token", "t"))
         path = "/org/freedesktop/portal/desktop/request/%s/%s" % (
             sender[1:].replace(".", "_"), token)
@@ -77,7 +89,8 @@ class Portal(dbus.service.Object):
         self.requests.append(request)
 
         def answer():
-            if self.mode in ("picture", "picture-early") or (self.mode == "impostor" and self.picture):
+            if self.mode in ("picture", "picture-early", "reply-elsewhere") or (
+                    self.mode == "impostor" and self.picture):
                 fd, copy = tempfile.mkstemp(suffix=".png", prefix="fake-portal-")
                 with open(fd, "wb") as out, open(self.picture or self.arg, "rb") as src:
                     shutil.copyfileobj(src, out)
@@ -102,7 +115,7 @@ class Portal(dbus.service.Object):
             answer()
             reply(dbus.ObjectPath(path))
         elif self.mode == "impostor":
-            other = dbus.bus.BusConnection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
+            other = dbus.bus.BusConnection(bus_address())
             fake = Request(other, path)
             self.requests.append((other, fake))
             log(f"impostor {other.get_unique_name()} {self.arg}")
@@ -110,9 +123,19 @@ class Portal(dbus.service.Object):
             other.flush()
             reply(dbus.ObjectPath(path))
             GLib.timeout_add(200, answer)
-        elif self.mode in ("late", "vanish"):
+        elif self.mode == "reply-elsewhere":
+            other = dbus.bus.BusConnection(bus_address())
+            log(f"replied {other.get_unique_name()}")
+            returned = dbus.lowlevel.MethodReturnMessage(message)
+            returned.append(dbus.ObjectPath(path))
+            other.send_message(returned)
+            other.flush()
+            other.close()
+            GLib.timeout_add(200, answer)
+        elif self.mode in ("late", "vanish", "replaced"):
             reply(dbus.ObjectPath(path))
-            GLib.timeout_add(int(self.arg), answer if self.mode == "late" else self.leave)
+            then = {"late": answer, "vanish": self.leave, "replaced": self.replace}[self.mode]
+            GLib.timeout_add(int(self.arg), then)
         else:
             reply(dbus.ObjectPath(path))
             GLib.timeout_add(20, answer)
@@ -120,6 +143,13 @@ class Portal(dbus.service.Object):
     def leave(self):
         log("leaving")
         os._exit(0)
+
+    def replace(self):
+        other = dbus.bus.BusConnection(bus_address())
+        self.requests.append(other)
+        log(f"replaced by {other.get_unique_name()}")
+        other.request_name(PORTAL, dbus.bus.NAME_FLAG_REPLACE_EXISTING)
+        return False
 
 
 class PermissionStore(dbus.service.Object):
@@ -142,12 +172,16 @@ class Bare(dbus.service.Object):
         return 1
 
 
+def bus_address():
+    return os.environ.get("DBUS_STARTER_ADDRESS") or os.environ["DBUS_SESSION_BUS_ADDRESS"]
+
+
 def main():
     mode = sys.argv[2]
     arg = sys.argv[3] if len(sys.argv) > 3 else ""
     picture = sys.argv[4] if len(sys.argv) > 4 else ""
     DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
+    bus = dbus.bus.BusConnection(bus_address())
     if mode == "no-screenshot":
         keep = Bare(bus, "/org/freedesktop/portal/desktop")
     else:
@@ -155,7 +189,7 @@ def main():
     if mode == "code" and sys.argv[4:5] == ["denied"]:
         store = PermissionStore(bus, "/org/freedesktop/impl/portal/PermissionStore")
         store_name = dbus.service.BusName("org.freedesktop.impl.portal.PermissionStore", bus)
-    name = dbus.service.BusName(PORTAL, bus)
+    name = dbus.service.BusName(PORTAL, bus, allow_replacement=mode == "replaced")
     print("ready", flush=True)
     GLib.MainLoop().run()
     del keep, name

@@ -4,7 +4,7 @@
 # or xcb on XWayland), another window open:
 #   the playfield covers the whole output, full screen; its desktop copy is
 #   the compositor's own screenshot pixel for pixel (through the portal),
-#   at the start and after two seconds of play;
+#   at the start and after two seconds of play; the portal's file is gone;
 #   the large sight shows over the playfield and a label, another pointer
 #   over the button; a sweep of the pointer kills icons and changes the
 #   score; Escape ends the program with code 0.
@@ -40,6 +40,10 @@ grim start.png
 "$source_dir/tests/robustness/check.py" copy before.png start.png 1 &&
     pass "$what: the desktop copy is the compositor's screenshot, pixel for pixel" ||
     fail "$what: the desktop copy differs from the compositor's screenshot"
+# The wlr backend writes its picture to /tmp/out.png (the session's own):
+# the game read it, and nothing of it is left.
+[ ! -e /tmp/out.png ] && pass "$what: the portal's /tmp/out.png is gone" ||
+    fail "$what: the portal's /tmp/out.png is left behind"
 # Two seconds of play on: still nothing but the controls differs from the
 # desktop (no trail of a sprite, no older frame showing through).
 sleep 2

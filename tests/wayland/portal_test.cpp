@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -36,6 +37,7 @@ Q_DECLARE_METATYPE(deskhunt::qt::DesktopSource)
 namespace {
 
 const QString kSource = QStringLiteral(DESKHUNT_SOURCE_DIR);
+const QString kPortalName = QStringLiteral("org.freedesktop.portal.Desktop");
 // The screens' picture the tests ask for: room for the stand-in desktop
 // (96 x 40) and for the 64 x 48 pixels of kClaims2GB.
 const QSize kLargest(96, 48);
@@ -52,6 +54,18 @@ QImage Pattern(QSize size) {
         for (int x = 0; x < size.width(); ++x)
             picture.setPixel(x, y, qRgb((x * 7 + y * 3) & 255, (x * 5 ^ y * 11) & 255, (x + y) * 40 & 255));
     return picture;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A PNG whose chunks all fit, with some of its pixels' bytes spoilt.
+QByteArray Damaged(QByteArray png) {
+    const qsizetype pixels = png.indexOf("IDAT") + 8;
+    for (qsizetype i = pixels; i < pixels + 40; ++i) png[i] = static_cast<char>(png[i] ^ 0x5a);
+    return png;
 }
 
 QStringList LogLines(const QString& path) {
@@ -75,6 +89,11 @@ class PortalTest : public QObject {
 
     QDBusConnection Bus() { return QDBusConnection(QStringLiteral("test")); }
 
+    // Where the test's bus looks for services to start by their name.
+    QString ServiceFile() const {
+        return dir_.filePath(QStringLiteral("services/%1.service").arg(kPortalName));
+    }
+
     // The stand-in portal, answering as `mode` says, once it owns its name.
     bool StartFake(const QStringList& mode) {
         fake_ = std::make_unique<QProcess>();
@@ -86,8 +105,7 @@ class PortalTest : public QObject {
                      QStringList{log_} + mode);
         const QDeadlineTimer deadline(10s);
         while (!deadline.hasExpired()) {
-            if (Bus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")))
-                return true;
+            if (Bus().interface()->isServiceRegistered(kPortalName)) return true;
             if (fake_->state() == QProcess::NotRunning) return false;
             QThread::msleep(20);
         }
@@ -97,9 +115,33 @@ class PortalTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
+        // The hints after a refusal name the desktop: none here, unless a
+        // test sets one.
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        // The bare bus, which also starts what a test puts in its services
+        // folder, and lets a connection send a reply it was not asked for
+        // (as no real bus does: it stands for a reply whose sender Qt does
+        // not tell).
+        QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("services"))));
+        QFile config(dir_.filePath(QStringLiteral("bus.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                         "<busconfig>\n"
+                         "  <include>%1/tests/wayland/bare_bus.conf</include>\n"
+                         "  <servicedir>%2</servicedir>\n"
+                         "  <policy context=\"default\">\n"
+                         "    <allow send_type=\"method_return\" send_requested_reply=\"false\"/>\n"
+                         "    <allow receive_type=\"method_return\" receive_requested_reply=\"false\"/>\n"
+                         "  </policy>\n"
+                         "</busconfig>\n")
+                         .arg(kSource, dir_.filePath(QStringLiteral("services")))
+                         .toUtf8());
+        config.close();
         bus_.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--config-file=%1/tests/wayland/bare_bus.conf").arg(kSource),
-                    QStringLiteral("--print-address"), QStringLiteral("--nofork")});
+                   {QStringLiteral("--config-file=%1").arg(config.fileName()), QStringLiteral("--print-address"),
+                    QStringLiteral("--nofork")});
         QVERIFY(bus_.waitForStarted());
         QVERIFY(bus_.waitForReadyRead(10000));
         address_ = QString::fromUtf8(bus_.readLine()).trimmed();
@@ -121,10 +163,16 @@ private slots:
             fake_->waitForFinished();
             fake_.reset();
         }
+        // A portal the bus started for a test.
+        if (QFile::exists(ServiceFile())) {
+            QFile::remove(ServiceFile());
+            if (Bus().interface()->isServiceRegistered(kPortalName)) {
+                const uint pid = Bus().interface()->servicePid(kPortalName);
+                if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+        }
         const QDeadlineTimer deadline(5s);
-        while (!deadline.hasExpired() &&
-               Bus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")))
-            QThread::msleep(20);
+        while (!deadline.hasExpired() && Bus().interface()->isServiceRegistered(kPortalName)) QThread::msleep(20);
     }
 
     void cleanupTestCase() {
@@ -226,9 +274,23 @@ private slots:
 
     // A person may answer the desktop's dialog after the game stopped
     // waiting, and the desktop then writes the picture all the same: the
-    // request stays open, and the late answer's file is read and deleted.
+    // request stays open, and the late answer's file is read and deleted,
+    // also when it holds no picture.
+    void lateAnswerLeavesNoFile_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("a picture") << false;
+        QTest::newRow("a picture that cannot be decoded") << true;
+    }
     void lateAnswerLeavesNoFile() {
-        QVERIFY(StartFake({QStringLiteral("late"), QStringLiteral("1000"), desktopFile_}));
+        QFETCH(bool, damaged);
+        QString picture = desktopFile_;
+        if (damaged) {
+            picture = dir_.filePath(QStringLiteral("damaged.png"));
+            QFile file(picture);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(Damaged(ReadAll(desktopFile_)));
+        }
+        QVERIFY(StartFake({QStringLiteral("late"), QStringLiteral("1000"), picture}));
         const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 1000ms, .deadline = 300ms});
         QVERIFY2(got.problem.contains(QStringLiteral("did not answer within 0.3 s")), qPrintable(got.problem));
         QTRY_COMPARE(LogLines(log_).size(), 2);
@@ -255,9 +317,18 @@ private slots:
     }
 
     // While the request is open the wait is long, but a portal that leaves
-    // the bus ends it at once, in one line.
+    // the bus ends it at once, in one line: also one that leaves as soon as
+    // it has replied, and one whose name another takes (which knows
+    // nothing of the request).
+    void portalLeavingEndsTheWait_data() {
+        QTest::addColumn<QStringList>("mode");
+        QTest::newRow("200 ms after its reply") << QStringList{"vanish", "200"};
+        QTest::newRow("as soon as it has replied") << QStringList{"vanish", "0"};
+        QTest::newRow("its name taken by another") << QStringList{"replaced", "200"};
+    }
     void portalLeavingEndsTheWait() {
-        QVERIFY(StartFake({QStringLiteral("vanish"), QStringLiteral("200")}));
+        QFETCH(QStringList, mode);
+        QVERIFY(StartFake(mode));
         QElapsedTimer took;
         took.start();
         const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 2000ms, .deadline = 60000ms});
@@ -269,14 +340,15 @@ private slots:
 
     // A cancelled screenshot on KDE names the Pictures folder when it is
     // missing, as KDE's portal saves there first; elsewhere, or with the
-    // folder there, the hint is the general one.
+    // folder there, the hint is the desktop's own.
     void cancelledNamesAMissingPicturesFolderOnKde_data() {
         QTest::addColumn<QString>("desktop");
         QTest::addColumn<bool>("folderExists");
         QTest::addColumn<QString>("problem");
         QTest::newRow("KDE, no folder") << "KDE" << false << "KDE's portal saves it into the Pictures folder first, and %1 does not exist: create it (mkdir -p '%1')";
-        QTest::newRow("KDE, folder there") << "KDE" << true << "refused or cancelled; allow";
-        QTest::newRow("GNOME, no folder") << "ubuntu:GNOME" << false << "refused or cancelled; allow";
+        QTest::newRow("KDE, folder there") << "KDE" << true << "refused or cancelled; KDE's portal takes the screenshot through KWin's";
+        QTest::newRow("GNOME, no folder") << "ubuntu:GNOME" << false << "refused or cancelled; answer Allow when GNOME asks";
+        QTest::newRow("sway, no folder") << "sway" << false << "refused or cancelled; allow Deskhunt to take screenshots";
     }
     void cancelledNamesAMissingPicturesFolderOnKde() {
         QFETCH(QString, desktop);
@@ -300,6 +372,31 @@ private slots:
         const QString expected = problem.contains(QStringLiteral("%1")) ? problem.arg(pictures) : problem;
         QVERIFY2(got.problem.contains(expected), qPrintable(got.problem));
         QVERIFY2(!got.problem.contains(u'\n'), qPrintable(got.problem));
+    }
+
+    // The hint after a refusal is the way of the desktop the game runs on,
+    // by the first name in XDG_CURRENT_DESKTOP that has one, and names no
+    // other desktop's.
+    void refusalHintIsTheDesktopsOwn_data() {
+        QTest::addColumn<QString>("currentDesktop");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("GNOME") << "GNOME" << "answer Allow when GNOME asks \"Allow Applications to Take Screenshots?\"";
+        QTest::newRow("Ubuntu's GNOME") << "ubuntu:GNOME" << "when GNOME asks";
+        QTest::newRow("GNOME in lower case") << "gnome" << "when GNOME asks";
+        QTest::newRow("KDE") << "KDE" << "through KWin's screenshot effect";
+        QTest::newRow("KDE first in a list") << "KDE:GNOME" << "through KWin's screenshot effect";
+        QTest::newRow("sway") << "sway" << "in the desktop's privacy settings";
+        QTest::newRow("a name that begins with GNOME") << "GNOME-Flashback-like" << "in the desktop's privacy settings";
+        QTest::newRow("unset") << "" << "in the desktop's privacy settings";
+    }
+    void refusalHintIsTheDesktopsOwn() {
+        QFETCH(QString, currentDesktop);
+        QFETCH(QString, says);
+        const QString hint = AllowScreenshotsHint(currentDesktop);
+        QVERIFY2(hint.contains(says), qPrintable(hint));
+        const bool kde = says.contains(QStringLiteral("KWin")), gnome = says.contains(QStringLiteral("GNOME"));
+        QVERIFY2(kde || (!hint.contains(QStringLiteral("KDE")) && !hint.contains(QStringLiteral("KWin"))), qPrintable(hint));
+        QVERIFY2(gnome || !hint.contains(QStringLiteral("GNOME")), qPrintable(hint));
     }
 
     // The picture the portal wrote, as it is, asked for without a dialog;
@@ -331,34 +428,76 @@ private slots:
         QVERIFY2(!QFile::exists(file), qPrintable(file));
     }
 
+    // The portal is whoever owns its name on the bus once the call is
+    // answered, however the reply comes: from a portal that the call
+    // itself starts, or sent by another connection (some Qt versions give
+    // a blocking call's reply no sender at all). Its answer gives the
+    // picture, and its file goes.
+    void portalIsTheOwnerOfItsName_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("started by the call") << "started";
+        QTest::newRow("its reply sent by another connection") << "reply-elsewhere";
+    }
+    void portalIsTheOwnerOfItsName() {
+        QFETCH(QString, how);
+        if (how == "started") {
+            QVERIFY(!Bus().interface()->isServiceRegistered(kPortalName));
+            QFile service(ServiceFile());
+            QVERIFY(service.open(QIODevice::WriteOnly));
+            service.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2/tests/wayland/fake_portal.py '%3' picture '%4'\n")
+                              .arg(kPortalName, kSource, log_, desktopFile_)
+                              .toUtf8());
+            service.close();
+        } else {
+            QVERIFY(StartFake({how, desktopFile_}));
+        }
+        const PortalPicture got = RequestPortalScreenshot(Bus(), kLargest, {.call = 10000ms, .deadline = 15000ms});
+        QVERIFY2(got.problem.isEmpty(), qPrintable(got.problem));
+        QCOMPARE(got.picture.convertToFormat(QImage::Format_RGB32), desktop_);
+        const QStringList lines = LogLines(log_);
+        const QString answered = lines.value(lines.size() - 1);
+        QVERIFY2(answered.startsWith(QStringLiteral("answered 0 file://")), qPrintable(lines.join(u'|')));
+        if (how == "reply-elsewhere") {
+            // Not the portal's own connection: the case holds.
+            const QString replier = lines.value(1).section(u' ', 1);
+            QVERIFY2(lines.value(1).startsWith(QStringLiteral("replied :")), qPrintable(lines.join(u'|')));
+            QVERIFY(replier != Bus().interface()->serviceOwner(kPortalName).value());
+        }
+        const QString file = QUrl(answered.section(u' ', 2)).toLocalFile();
+        QVERIFY2(!QFile::exists(file), qPrintable(file));
+    }
+
     // An answer naming anything but a picture of the screens' size is
-    // refused, soon and in one line, and what it names is left as it was:
-    // the file is deleted only once it has given a picture.
-    void hostileAnswersAreRefusedAndWhatTheyNameKept_data() {
+    // refused, soon and in one line. The portal wrote its file for the game
+    // alone, so the file goes all the same, but only a regular file: what
+    // is not one (a link, a pipe, a device, a folder, another host's file)
+    // is left as it was.
+    void refusedAnswersSayWhyAndLeaveNoFile_data() {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("a named pipe nobody writes") << "pipe" << "is not a regular file";
-        QTest::newRow("a directory") << "directory" << "is not a regular file";
-        QTest::newRow("a device") << "device" << "/dev/zero is not a regular file";
-        QTest::newRow("a link to a picture") << "link" << "is not a regular file";
-        QTest::newRow("a text file of the user's") << "text" << "is not a PNG picture";
-        QTest::newRow("a text chunk claiming 2 GB") << "claims 2 GB"
-                                                    << "declares a chunk tEXt of 2147483647 bytes";
-        QTest::newRow("a picture cut short") << "cut short" << "declares a chunk IDAT";
-        QTest::newRow("a picture with damaged pixels") << "damaged" << "could not be decoded";
-        QTest::newRow("a picture larger than the screens") << "larger" << "is 97 x 48 pixels";
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("a named pipe nobody writes") << "pipe" << "is not a regular file" << false;
+        QTest::newRow("a directory") << "directory" << "is not a regular file" << false;
+        QTest::newRow("a device") << "device" << "/dev/zero is not a regular file" << false;
+        QTest::newRow("a link to a picture") << "link" << "is not a regular file" << false;
+        QTest::newRow("a file on another host") << "host" << "gave no file" << false;
+        QTest::newRow("a text file") << "text" << "is not a PNG picture" << true;
+        QTest::newRow("a text chunk claiming 2 GB") << "claims 2 GB" << "declares a chunk tEXt of 2147483647 bytes"
+                                                    << true;
+        QTest::newRow("a picture cut short") << "cut short" << "declares a chunk IDAT" << true;
+        QTest::newRow("a picture with damaged pixels") << "damaged" << "could not be decoded" << true;
+        QTest::newRow("a picture larger than the screens") << "larger" << "is 97 x 48 pixels" << true;
         QTest::newRow("more bytes than a screenshot could take") << "too many bytes"
-                                                                 << "is larger than a screenshot";
-        QTest::newRow("a file on another host") << "host" << "gave no file";
+                                                                 << "is larger than a screenshot" << true;
     }
-    void hostileAnswersAreRefusedAndWhatTheyNameKept() {
+    void refusedAnswersSayWhyAndLeaveNoFile() {
         QFETCH(QString, fixture);
         QFETCH(QString, problem);
+        QFETCH(bool, removed);
         const QString path = dir_.filePath(QStringLiteral("answer-") + QTest::currentDataTag());
         QByteArray bytes;
-        QFile desktop(desktopFile_);
-        QVERIFY(desktop.open(QIODevice::ReadOnly));
-        const QByteArray png = desktop.readAll();
+        const QByteArray png = ReadAll(desktopFile_);
+        QVERIFY(!png.isEmpty());
         QString uri = QUrl::fromLocalFile(path).toString();
         if (fixture == "pipe") {
             QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
@@ -378,9 +517,7 @@ private slots:
         } else if (fixture == "cut short") {
             bytes = png.left(png.size() / 2);
         } else if (fixture == "damaged") {
-            bytes = png;
-            const qsizetype pixels = bytes.indexOf("IDAT") + 8;
-            for (qsizetype i = pixels; i < pixels + 40; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+            bytes = Damaged(png);
         } else if (fixture == "larger") {
             QBuffer out(&bytes);
             QVERIFY(out.open(QIODevice::WriteOnly));
@@ -398,6 +535,7 @@ private slots:
             file.write(bytes);
         }
         const QFileInfo before(fixture == "device" ? QStringLiteral("/dev/zero") : path);
+        QVERIFY(before.exists() || before.isSymLink());
         QVERIFY(StartFake({QStringLiteral("uri"), uri}));
         QElapsedTimer took;
         took.start();
@@ -407,14 +545,15 @@ private slots:
         QVERIFY2(!got.problem.contains(u'\n'), qPrintable(got.problem));
         QVERIFY2(took.elapsed() < 4000, qPrintable(QString::number(took.elapsed())));
         const QFileInfo after(before.filePath());
+        if (removed) {
+            QVERIFY2(!after.exists() && !after.isSymLink(), qPrintable(before.filePath()));
+            return;
+        }
         QVERIFY2(after.exists() || after.isSymLink(), qPrintable(before.filePath()));
         QCOMPARE(after.isSymLink(), before.isSymLink());
-        if (!bytes.isEmpty()) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QVERIFY(file.readAll() == bytes);
-        }
-        if (fixture == "link") QVERIFY(QFile::exists(desktopFile_));
+        QCOMPARE(after.isDir(), before.isDir());
+        if (!bytes.isEmpty()) QVERIFY(ReadAll(path) == bytes);
+        if (fixture == "link") QCOMPARE(ReadAll(desktopFile_), png);
     }
 
     // The request's path is no secret: another program on the bus may
