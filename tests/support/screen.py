@@ -197,8 +197,9 @@ def reads_as(expected, readings):
     words = look_alike(expected).split()
     whole = [look_alike(reading).split() for reading in readings]
     whole = [reading for reading in whole if len(reading) == len(words)]
-    return bool(whole) and all(any(reading[at] == word for reading in whole)
-                               for at, word in enumerate(words))
+    if not words or not whole:
+        return False
+    return all(any(reading[at] == word for reading in whole) for at, word in enumerate(words))
 
 
 class Screen:

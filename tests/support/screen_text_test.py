@@ -105,6 +105,7 @@ class Comparing(unittest.TestCase):
             (BUTTON, ["Escape - Выход -"], False),
             (BUTTON, [""], False),
             (BUTTON, [], False),
+            ("", [""], False),
         )
         for expected, readings, reads in cases:
             with self.subTest(readings=readings):
