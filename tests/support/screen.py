@@ -1,6 +1,7 @@
 """What the test scripts see of a screen, in one place: the X server's picture
 as rows of R, G, B (python-xlib), its windows, focus and pointer, pictures
-read from files, and the places where a picture shows in a screenshot.
+read from files, the places where a picture shows in a screenshot, and the
+text a crop of one reads as.
 
 Every picture here is a numpy array of H x W x 3 uint8 in the order R, G, B,
 whether it came from the X server or from a file. A script in tests/*/
@@ -10,8 +11,13 @@ imports it with
     import screen
 
 Needs Debian's python3-numpy, python3-pil and python3-xlib (run the scripts
-with /usr/bin/python3).
+with /usr/bin/python3), and for the text tesseract with its Russian data.
 """
+import io
+import os
+import subprocess
+from concurrent.futures import ThreadPoolExecutor
+
 import numpy as np
 from PIL import Image
 from Xlib import X, Xatom, display
@@ -102,6 +108,98 @@ def most_places(picture_path, shot_paths):
     """The most places in any one of the screenshots where the picture shows."""
     picture = Picture.from_file(picture_path)
     return max((len(picture.places(rgb(path))) for path in shot_paths), default=0)
+
+
+# -- text -------------------------------------------------------------------
+
+# How far (R + G + B) a pixel's colour lies from the background's to be ink.
+INK = 120
+
+# Letters that print alike: a Latin and a Cyrillic one, or a capital and its
+# small letter where the two differ in size alone. Which of a group OCR
+# reads depends on the face more than on the text (in a face it knows less
+# well "Escape" comes out in Cyrillic look-alikes, and "он" as "OH"), so a
+# text is compared with every letter of a group as its first.
+LOOK_ALIKE = ("aа", "AА", "BВв", "cCсС", "eе", "EЕ", "HНн", "iі", "IІ", "jј", "JЈ", "KКк",
+              "MМм", "oOоО", "pр", "PР", "sSѕЅ", "TТт", "vV", "wW", "xXхХ", "yу", "YУ", "zZ")
+_AS_FIRST = str.maketrans({letter: group[0] for group in LOOK_ALIKE for letter in group[1:]})
+
+
+def look_alike(text):
+    """TEXT with each letter of LOOK_ALIKE as the first of its group."""
+    return text.translate(_AS_FIRST)
+
+
+def ink(rgb):
+    """The ink of a crop: (its bounding box (left, top, right, bottom),
+    exclusive, or None if there is none; a mask of it), the pixels that
+    differ clearly from the crop's most common colour."""
+    darkness = _darkness(rgb)
+    mask = darkness > INK
+    ys, xs = np.nonzero(mask)
+    if len(xs) == 0:
+        return None, mask
+    return (int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1), mask
+
+
+def _darkness(rgb):
+    """Each pixel's distance (R + G + B) from the crop's most common colour."""
+    colours, counts = np.unique(rgb.reshape(-1, 3), axis=0, return_counts=True)
+    background = colours[counts.argmax()].astype(int)
+    return np.abs(rgb.astype(int) - background).sum(axis=2)
+
+
+# The models each picture is read with: the Russian leading (for the
+# Cyrillic words), and the English alone, which reads a Latin word in a face
+# where the first makes Cyrillic of it ("Escape" as "Езсаре": no look-alike
+# covers its "з").
+TEXT_MODELS = ("rus+eng", "eng")
+
+
+def text_readings(rgb):
+    """What tesseract reads in RGB, a crop of one line of text on a plain
+    background, inside the text's frame: each reading of the ink, as a hard
+    mask and as shades of grey, with each of TEXT_MODELS."""
+    darkness = _darkness(rgb)
+    hard = np.where(darkness > INK, 0, 255)
+    shaded = 255 - darkness * 255 // max(1, int(darkness.max()))
+    pictures = []
+    for grey, resample in ((hard, Image.NEAREST), (shaded, Image.LANCZOS)):
+        picture = Image.fromarray(grey.astype(np.uint8))
+        picture = picture.resize((picture.width * 4, picture.height * 4), resample)
+        # tesseract reads nothing where the text touches the picture's edge.
+        framed = Image.new("L", (picture.width + 40, picture.height + 40), 255)
+        framed.paste(picture, (20, 20))
+        data = io.BytesIO()
+        framed.save(data, "PNG")
+        pictures.append(data.getvalue())
+    # All readings at once, each tesseract on one thread.
+    env = dict(os.environ, OMP_THREAD_LIMIT="1")
+
+    def read(picture, models):
+        result = subprocess.run(["tesseract", "-", "-", "-l", models, "--psm", "7"],
+                                input=picture, capture_output=True, env=env)
+        if result.returncode != 0:
+            raise RuntimeError(f"tesseract -l {models}: "
+                               + result.stderr.decode("utf-8", errors="replace").strip())
+        return result.stdout.decode("utf-8", errors="replace").strip()
+
+    jobs = [(picture, models) for picture in pictures for models in TEXT_MODELS]
+    with ThreadPoolExecutor(len(jobs)) as pool:
+        return list(pool.map(lambda job: read(*job), jobs))
+
+
+def reads_as(expected, readings):
+    """Whether READINGS (of text_readings) show the text EXPECTED: word by
+    word, each word as one of the readings with as many words has it in
+    that place, letters of LOOK_ALIKE as one. A missing, extra or wrong
+    word, or a wrong letter that is no look-alike, fails."""
+    words = look_alike(expected).split()
+    whole = [look_alike(reading).split() for reading in readings]
+    whole = [reading for reading in whole if len(reading) == len(words)]
+    if not words or not whole:
+        return False
+    return all(any(reading[at] == word for reading in whole) for at, word in enumerate(words))
 
 
 class Screen:

@@ -33,7 +33,6 @@ and python3-pil, xdotool, parec, and for --dpi tesseract with its Russian data.
 """
 
 import argparse
-import io
 import os
 import shutil
 import signal
@@ -46,7 +45,8 @@ import numpy as np
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from screen import PRECONDITION_WAIT, Picture, Screen, packed  # noqa: E402
+from screen import (PRECONDITION_WAIT, Picture, Screen, ink, packed, reads_as,  # noqa: E402
+                    text_readings)
 
 # Form1's design in pixels (15 twips to a pixel).
 BUTTON = (8, 8, 105, 25)     # Command1: left, top, width, height
@@ -82,33 +82,6 @@ def write_ppm(path, picture):
     with open(path, "wb") as out:
         out.write(b"P6\n%d %d\n255\n" % (w, h))
         out.write(picture.tobytes())
-
-
-def ink_box(rgb):
-    """Bounding box (left, top, right, bottom), exclusive, of the pixels that
-    differ clearly from the crop's most common colour; None if none do."""
-    flat = rgb.reshape(-1, 3)
-    colours, counts = np.unique(flat, axis=0, return_counts=True)
-    background = colours[counts.argmax()].astype(int)
-    ink = np.abs(rgb.astype(int) - background).sum(axis=2) > 120
-    ys, xs = np.nonzero(ink)
-    if len(xs) == 0:
-        return None, ink
-    return (xs.min(), ys.min(), xs.max() + 1, ys.max() + 1), ink
-
-
-def read_text(ink):
-    """What tesseract reads in an ink mask (black text on white, enlarged,
-    with a white margin: it reads nothing from a crop touching its frame)."""
-    picture = Image.fromarray(np.where(ink, 0, 255).astype(np.uint8))
-    picture = picture.resize((picture.width * 3, picture.height * 3), Image.NEAREST)
-    framed = Image.new("L", (picture.width + 40, picture.height + 40), 255)
-    framed.paste(picture, (20, 20))
-    data = io.BytesIO()
-    framed.save(data, "PNG")
-    result = subprocess.run(["tesseract", "-", "-", "-l", "rus+eng", "--psm", "7"],
-                            input=data.getvalue(), capture_output=True)
-    return result.stdout.decode("utf-8", errors="replace").strip()
 
 
 def frame_box(drawn, box):
@@ -461,27 +434,33 @@ def dpi_run(args, screen, folder, scratch, dpi):
         # a few grabs some way apart show it.
         shots = grabs(screen)
         still = still_picture(shots)
-        for name, rect, text in (("Command1", BUTTON, "Escape - Выход"),
-                                 ("Label1", LABEL1, None),
-                                 ("Label2", LABEL2, "Наведи прицел на значок, и он погибнет!")):
+        # What lies inside each frame besides the text: the button's focus
+        # rectangle, the labels' single line.
+        for name, rect, inside, text in (("Command1", BUTTON, 4, "Escape - Выход"),
+                                         ("Label1", LABEL1, 2, None),
+                                         ("Label2", LABEL2, 2,
+                                          "Наведи прицел на значок, и он погибнет!")):
             box = design_box(rect)
             frame = frame_box(np.any(still != picture, axis=-1), box)
             check(f"{name}'s frame where the design puts it" + at,
                   None not in frame and all(abs(f - b) <= 1 for f, b in zip(frame, (
                       box[0], box[2] - 1, box[1], box[3] - 1))),
                   f"frame left, right, top, bottom {frame}, design {box}")
-            # Inside the frame (and the button's focus rectangle): the text
-            # with room on every side, so no letter is cut off.
-            inset = round(4 * scale)
+            # Inside what lies inside the frame: the text with room on every
+            # side, so no letter is cut off. How far it keeps from the frame
+            # is the face's to say (a taller one reaches nearer the edges).
+            inset = round(inside * scale)
             inner = still[box[1] + inset:box[3] - inset, box[0] + inset:box[2] - inset]
-            ink, mask = ink_box(inner)
+            drawn, _ = ink(inner)
             h, w = inner.shape[:2]
-            whole = ink is not None and ink[0] > 0 and ink[1] > 0 and ink[2] < w and ink[3] < h
+            whole = (drawn is not None and drawn[0] > 0 and drawn[1] > 0
+                     and drawn[2] < w and drawn[3] < h)
             check(f"{name}'s text lies whole inside it" + at, whole,
-                  f"ink {ink} in {w} x {h}")
+                  f"ink {drawn} in {w} x {h}")
             if text is not None:
-                read = read_text(mask)
-                check(f"{name} reads \"{text}\"" + at, read == text, f"read {read!r}")
+                readings = text_readings(inner)
+                check(f"{name} reads \"{text}\"" + at, reads_as(text, readings),
+                      f"read {' | '.join(map(repr, readings))}")
 
         live = [scaled_template(os.path.join(args.assets, f"icon{k:02d}.gif"), dpi)
                 for k in range(1, 26)]
