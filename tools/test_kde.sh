@@ -5,14 +5,21 @@
 # the line for a missing Pictures folder, no file left behind
 # (tests/wayland/kde_e2e.sh). DESKHUNT_KDE_KEEP=DIR keeps the screenshots.
 # Uses the binaries in build/, which ./test.sh builds first. Needs
-# root, to make the session's user.
+# root, to make the session's user. Skipped, with one line saying why, under
+# KWin 6 on a machine without a DRM render node (Debian 13 here).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 game=$build/platform/qt/deskhunt
 pointer=$build/tests/wayland/virtual_pointer
 desktop=$build/tests/desktop_window
-. "$root/tests/support/lib.sh"
+. "$root/tests/support/session_common.sh"
+# Where the session cannot give KDE's screenshots (KWin 6 without a DRM
+# render node) there is nothing to check: one line says why.
+if why=$(kde_no_screenshots); then
+    echo "test_kde: skipped: $why"
+    exit 0
+fi
 need_built test_kde "$game" "$pointer" "$desktop"
 grep -q org_kde_kwin_fake_input "$pointer" ||
     { echo "test_kde: $pointer was built without KWin's fake input"; exit 1; }

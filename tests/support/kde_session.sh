@@ -1,9 +1,10 @@
 #!/bin/bash
-# Runs a command in a headless KDE Plasma session of its own (KWin 5.27 on
+# Runs a command in a headless KDE Plasma session of its own (KWin on
 # Wayland): one virtual output, Xwayland, KDE's screenshot portal
 # (xdg-desktop-portal with its KDE backend), a known picture as the desktop,
 # a pointer and keys through KWin's fake input, and a session bus. Tears it
-# all down afterwards.
+# all down afterwards. KWin 6 takes screenshots only where there is a DRM
+# render node: without one this says why in one line and exits 1.
 #
 #   tests/support/kde_session.sh --pointer-tool PATH --desktop-tool PATH
 #       --background FILE.ppm [--size WxH] -- CMD ...
@@ -49,6 +50,10 @@ for tool in kwin_wayland Xwayland dbus-run-session dbus-update-activation-enviro
     /usr/libexec/xdg-desktop-portal "$portal_kde"; do
     command -v "$tool" >/dev/null || { echo "kde_session: $tool is not installed" >&2; exit 1; }
 done
+if why=$(kde_no_screenshots); then
+    echo "kde_session: $why" >&2
+    exit 1
+fi
 
 # The outer part, as root: the user, then this script again as that user.
 if [ "$(id -u)" = 0 ] && [ -z "${KDE_SESSION_INNER:-}" ]; then
@@ -64,6 +69,13 @@ export HOME=$base/home XDG_RUNTIME_DIR=$base/run
 mkdir -p "$HOME/Pictures" "$HOME/.local/share/applications" "$XDG_RUNTIME_DIR" "$base/work" "$base/bin"
 chmod 700 "$XDG_RUNTIME_DIR"
 export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE XDG_SESSION_TYPE=wayland
+# KWin 6 looks a program's desktop file up in the index of the menu
+# ${XDG_MENU_PREFIX}applications.menu; Debian ships only the one with the
+# prefix plasma- (Plasma's own start sets it), and without it the index
+# holds no program at all: no fake input, no screenshots for the portal.
+if [ ! -e /etc/xdg/menus/applications.menu ] && [ -e /etc/xdg/menus/plasma-applications.menu ]; then
+    export XDG_MENU_PREFIX=plasma-
+fi
 width=${size%x*} height=${size#*x}
 # KWin offers its fake input only to a program that a desktop file names.
 cat >"$HOME/.local/share/applications/deskhunt-test-pointer.desktop" <<EOF
@@ -89,7 +101,8 @@ inner() {
     printf '#!/bin/sh\necho "$WAYLAND_DISPLAY $DISPLAY" >%s/kwin-up.tmp && mv %s/kwin-up.tmp %s/kwin-up\n' \
         "$base" "$base" "$base" >"$base/kwin-up.sh"
     chmod +x "$base/kwin-up.sh"
-    # OpenGL on llvmpipe: with QPainter KWin has no screenshot effect at all.
+    # OpenGL on llvmpipe: with QPainter KWin has no screenshot effect at all
+    # (see kde_no_screenshots for KWin 6).
     KWIN_COMPOSE=O2 LIBGL_ALWAYS_SOFTWARE=1 "$base/bin/kwin_wayland" --virtual --width "$width" \
         --height "$height" --socket wayland-kde --xwayland --no-lockscreen "$base/kwin-up.sh" \
         >"$base/kwin.log" 2>&1 &
@@ -107,6 +120,10 @@ inner() {
     done
     read -r WAYLAND_DISPLAY DISPLAY <"$base/kwin-up"
     export WAYLAND_DISPLAY DISPLAY WAYLAND_OUTPUT_SIZE=$size
+    # KWin's screenshot effect, which the portal's screenshots go through,
+    # owns this name once it is loaded.
+    wait_until "$precondition_wait" has_owner org.kde.KWin.ScreenShot2 ||
+        { echo "kde_session: KWin loaded no screenshot effect" >&4; grep -i -e composit -e screenshot "$base/kwin.log" >&4; return 1; }
     dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
         XDG_SESSION_DESKTOP XDG_RUNTIME_DIR HOME
     # From its real path: KWin finds its desktop file (which grants it

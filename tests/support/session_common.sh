@@ -59,3 +59,30 @@ stop_pids() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
 }
+
+# The version of the installed KWin for Wayland (as "6.3.6"), from its
+# package; nothing when it is not installed.
+kwin_version() {
+    local version
+    version=$(dpkg-query -W -f='${Version}' kwin-wayland 2>/dev/null) || return 0
+    version=${version#*:}
+    echo "${version%%[-+~]*}"
+}
+
+# Why a headless KWin cannot take the screenshots that KDE's portal asks it
+# for on this machine, as one sentence (status 0); status 1 when it can.
+# KWin 6 composes with OpenGL only on a buffer device (GBM) that it opens on
+# a DRM render node (its virtual backend; the nested ones find theirs through
+# DRI3 or the host's dmabuf device), whatever KWIN_COMPOSE asks for; without
+# one it composes with QPainter, under which it loads no screenshot effect,
+# and the effect is what answers KWin's screenshot interface. KWin 5 could
+# make its OpenGL context on llvmpipe without any device.
+kde_no_screenshots() {
+    local version major
+    version=$(kwin_version)
+    major=${version%%.*}
+    [[ $major =~ ^[0-9]+$ ]] && [ "$major" -ge 6 ] || return 1
+    compgen -G '/dev/dri/renderD*' >/dev/null && return 1
+    echo "KWin $version composes with OpenGL only on a DRM render node and this machine has none" \
+        "(/dev/dri): with QPainter it has no screenshot effect, so KDE's portal can take no screenshot"
+}
