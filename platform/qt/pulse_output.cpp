@@ -15,13 +15,17 @@ namespace {
 // does not starve it.
 constexpr pa_usec_t kLatencyUs = 50'000;
 
-// Holds the main loop's lock for a scope.
-class Locked {
+}  // namespace
+
+// Holds the main loop's lock for a scope, and then the guard.
+class PulseOutput::Locked {
 public:
-    explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) {
+    explicit Locked(const PulseOutput& out) : loop_(out.loop_), guard_(out.guard_) {
         if (loop_) pa_threaded_mainloop_lock(loop_);
+        guard_.lock();
     }
     ~Locked() {
+        guard_.unlock();
         if (loop_) pa_threaded_mainloop_unlock(loop_);
     }
     Locked(const Locked&) = delete;
@@ -29,9 +33,8 @@ public:
 
 private:
     pa_threaded_mainloop* loop_;
+    std::recursive_mutex& guard_;
 };
-
-}  // namespace
 
 PulseOutput::PulseOutput(QObject* parent) : QObject(parent) {
     loop_ = pa_threaded_mainloop_new();
@@ -42,14 +45,14 @@ PulseOutput::PulseOutput(QObject* parent) : QObject(parent) {
     if (!loop_) return;  // no sound at all, and nothing to retry with
     pa_threaded_mainloop_set_name(loop_, "deskhunt sound");
     {
-        const Locked lock(loop_);
+        const Locked lock(*this);
         // The first try may start a server the way the desktop has it set
         // up (libpulse's autospawn); a retry only looks for one.
         Connect(true);
     }
     retry_.setInterval(kRetryMs);
     connect(&retry_, &QTimer::timeout, this, [this] {
-        const Locked lock(loop_);
+        const Locked lock(*this);
         if (link_ == Link::Absent) Connect(false);
     });
     retry_.start();
@@ -58,7 +61,7 @@ PulseOutput::PulseOutput(QObject* parent) : QObject(parent) {
 PulseOutput::~PulseOutput() {
     if (!loop_) return;
     {
-        const Locked lock(loop_);
+        const Locked lock(*this);
         number_ = 0;
         DropContext();
     }
@@ -68,12 +71,12 @@ PulseOutput::~PulseOutput() {
 }
 
 bool PulseOutput::Reachable() const {
-    const Locked lock(loop_);
+    const Locked lock(*this);
     return link_ != Link::Absent;
 }
 
 std::uint64_t PulseOutput::Play(int sampleRate, int channels, std::vector<std::int16_t> samples) {
-    const Locked lock(loop_);
+    const Locked lock(*this);
     if (link_ == Link::Absent || samples.empty()) return 0;
     if (number_ != 0) DropSound();
     number_ = ++lastNumber_;
@@ -87,7 +90,7 @@ std::uint64_t PulseOutput::Play(int sampleRate, int channels, std::vector<std::i
 }
 
 void PulseOutput::Drop() {
-    const Locked lock(loop_);
+    const Locked lock(*this);
     DropSound();
 }
 
@@ -218,6 +221,7 @@ void PulseOutput::Fail() {
 
 void PulseOutput::OnContextState(pa_context* context, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
+    const std::lock_guard guard(out->guard_);
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         out->link_ = Link::Ready;
@@ -239,6 +243,7 @@ void PulseOutput::OnContextState(pa_context* context, void* self) {
 
 void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
+    const std::lock_guard guard(out->guard_);
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
         out->Feed(pa_stream_writable_size(stream));
@@ -256,11 +261,14 @@ void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
 }
 
 void PulseOutput::OnWritable(pa_stream*, std::size_t bytes, void* self) {
-    static_cast<PulseOutput*>(self)->Feed(bytes);
+    auto* out = static_cast<PulseOutput*>(self);
+    const std::lock_guard guard(out->guard_);
+    out->Feed(bytes);
 }
 
 void PulseOutput::OnDrained(pa_stream*, int success, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
+    const std::lock_guard guard(out->guard_);
     if (out->drain_) {
         pa_operation_unref(out->drain_);
         out->drain_ = nullptr;

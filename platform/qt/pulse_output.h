@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 struct pa_context;
@@ -77,10 +78,16 @@ private:
     static void OnWritable(pa_stream* stream, std::size_t bytes, void* self);
     static void OnDrained(pa_stream* stream, int success, void* self);
 
+    class Locked;
+
     pa_threaded_mainloop* loop_ = nullptr;
     QTimer retry_{};
 
-    // Guarded by the main loop's lock.
+    // Guarded by the main loop's lock, and by guard_ as well: libpulse's
+    // lock is taken inside libpulse, where a thread sanitizer cannot see
+    // it; guard_ is taken after it, by the callbacks (libpulse's thread
+    // holds its lock while it calls them) and by every call from outside.
+    mutable std::recursive_mutex guard_{};
     pa_context* context_ = nullptr;
     Link link_ = Link::Absent;
     bool wasReady_ = false;
