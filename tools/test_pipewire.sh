@@ -213,6 +213,7 @@ sweep_run() {
     stop_busy
     stop_helpers
     heard=$(heard_seconds "$run_dir/sink.raw")
+    kill -0 "$game" 2>/dev/null || echo "$name: the game was gone after ${elapsed} s; sound heard for ${heard} s"
     if kill -0 "$game" 2>/dev/null; then
         pass "$name: still running after ${elapsed} s of sweeps; sound heard for ${heard} s"
         awk -v s="$heard" 'BEGIN { exit !(s >= 2) }' && pass "$name: the glass sound played" ||
