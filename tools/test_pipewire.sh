@@ -23,13 +23,14 @@
 #
 # Uses the game of build/, which ./test.sh builds first.
 #
-#   tools/test_pipewire.sh [--runs N] [--seconds S] [--no-sanitizer] [--build DIR]
+#   tools/test_pipewire.sh [--runs N] [--seconds S] [--no-sanitizer] [--sweeps-only] [--build DIR]
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 runs=3
 seconds=60
 sanitizer=1
+sweeps_only=
 build=$source_dir/build
 inner=
 while [ $# -gt 0 ]; do
@@ -37,9 +38,10 @@ while [ $# -gt 0 ]; do
         --runs) runs=$2; shift 2 ;;
         --seconds) seconds=$2; shift 2 ;;
         --no-sanitizer) sanitizer=; shift ;;
+        --sweeps-only) sweeps_only=1; shift ;;
         --build) build=$(cd "$2" && pwd); shift 2 ;;
         --inner) inner=1; shift ;;
-        *) echo "usage: $0 [--runs N] [--seconds S] [--no-sanitizer] [--build DIR]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--runs N] [--seconds S] [--no-sanitizer] [--sweeps-only] [--build DIR]" >&2; exit 2 ;;
     esac
 done
 deskhunt=$build/platform/qt/deskhunt
@@ -60,6 +62,7 @@ if [ -z "$inner" ]; then
     fi
     args=(--runs "$runs" --seconds "$seconds" --build "$build")
     [ -n "$sanitizer" ] || args+=(--no-sanitizer)
+    [ -z "$sweeps_only" ] || args+=(--sweeps-only)
     # The X server of tests/support/with_display.sh; its PulseAudio is not
     # used here.
     exec tests/support/with_display.sh -- "$0" --inner "${args[@]}"
@@ -201,6 +204,11 @@ sweep_run() {
     new_session "$name"
     start_server pipewire || return
     record_sink "$run_dir/sink.raw"
+    recorder=$!
+    # The recorder takes samples before the load comes: under it, making
+    # the recorder's stream can take longer than libpulse waits.
+    wait_until "$precondition_wait" larger_than "$run_dir/sink.raw" 0 ||
+        { fail "$name: the recorder never started: $(cat "$run_dir/parec.log")"; stop_helpers; stop_server; return; }
     # The other cores kept busy, each loop bounded in time as well.
     for _ in $(seq $(( jobs > 1 ? (jobs - 1 > 15 ? 15 : jobs - 1) : 1 ))); do
         timeout $(( seconds + 120 )) sh -c 'while :; do :; done' &
@@ -208,8 +216,16 @@ sweep_run() {
     done
     start_game "$program" "$run_dir/game.log" || { stop_busy; stop_helpers; stop_server; return; }
     start=$SECONDS
-    while [ $(( SECONDS - start )) -lt "$seconds" ] && kill -0 "$game" 2>/dev/null; do sleep 0.5; done
+    streams=
+    while [ $(( SECONDS - start )) -lt "$seconds" ] && kill -0 "$game" 2>/dev/null; do
+        sleep 0.5
+        # Halfway: the game's stream (and no more than one) is on the server.
+        [ -z "$streams" ] && [ $(( SECONDS - start )) -ge $(( seconds / 2 )) ] &&
+            streams=$(timeout 20 pactl list short sink-inputs | grep -c .)
+    done
     elapsed=$(( SECONDS - start ))
+    kill -0 "$recorder" 2>/dev/null || echo "$name: the recorder stopped: $(cat "$run_dir/parec.log")"
+    [ -n "$streams" ] && echo "$name: $streams stream(s) on the server halfway through"
     stop_busy
     stop_helpers
     heard=$(heard_seconds "$run_dir/sink.raw")
@@ -296,10 +312,12 @@ if [ -n "$sanitizer" ]; then
     asan_builder=$!
 fi
 
-echo "=== the server goes and comes back"
-comes_back pipewire
-comes_back pulseaudio
-appears_later
+if [ -z "$sweeps_only" ]; then
+    echo "=== the server goes and comes back"
+    comes_back pipewire
+    comes_back pulseaudio
+    appears_later
+fi
 
 echo "=== sweeps under pipewire-pulse, $runs runs of ${seconds} s, other cores busy, a recorder on the sink"
 for run in $(seq "$runs"); do sweep_run "sweeps-$run" "$deskhunt"; done

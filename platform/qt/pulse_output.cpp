@@ -95,17 +95,27 @@ void PulseOutput::Drop() {
 }
 
 void PulseOutput::DropSound() {
-    if (drain_) {
-        pa_operation_cancel(drain_);
-        pa_operation_unref(drain_);
-        drain_ = nullptr;
-    }
+    CancelDrain();
     if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
         if (pa_operation* flush = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(flush);
     }
+    TakeSound();
+}
+
+std::uint64_t PulseOutput::TakeSound() {
+    const std::uint64_t number = number_;
     number_ = 0;
     samples_.clear();
     sent_ = 0;
+    return number;
+}
+
+void PulseOutput::CancelDrain() {
+    if (!drain_) return;
+    // A cancelled operation's callback is never called.
+    pa_operation_cancel(drain_);
+    pa_operation_unref(drain_);
+    drain_ = nullptr;
 }
 
 template <typename F>
@@ -175,12 +185,7 @@ void PulseOutput::OpenStream() {
 }
 
 void PulseOutput::CloseStream() {
-    if (drain_) {
-        // A cancelled operation's callback is never called.
-        pa_operation_cancel(drain_);
-        pa_operation_unref(drain_);
-        drain_ = nullptr;
-    }
+    CancelDrain();
     if (!stream_) return;
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -212,10 +217,7 @@ void PulseOutput::Feed(std::size_t writable) {
 
 void PulseOutput::Fail() {
     if (number_ == 0) return;
-    const std::uint64_t number = number_;
-    number_ = 0;
-    samples_.clear();
-    sent_ = 0;
+    const std::uint64_t number = TakeSound();
     Post([this, number] { emit failed(number); });
 }
 
@@ -277,11 +279,8 @@ void PulseOutput::OnDrained(pa_stream*, int success, void* self) {
         out->Fail();
         return;
     }
-    const std::uint64_t number = out->number_;
-    if (number == 0) return;
-    out->number_ = 0;
-    out->samples_.clear();
-    out->sent_ = 0;
+    if (out->number_ == 0) return;
+    const std::uint64_t number = out->TakeSound();
     out->Post([out, number] { emit out->played(number); });
 }
 

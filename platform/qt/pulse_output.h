@@ -66,6 +66,9 @@ private:
     void Connect(bool mayStartServer);
     void DropContext();
     void DropSound();
+    // Forgets the sound being played; returns its number (0 if none).
+    std::uint64_t TakeSound();
+    void CancelDrain();
     void OpenStream();
     void CloseStream();
     void Feed(std::size_t writable);
