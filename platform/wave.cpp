@@ -289,6 +289,7 @@ std::optional<PcmSound> DecodeWave(std::span<const std::uint8_t> bytes, double m
     std::optional<Format> format;
     std::span<const std::uint8_t> data;
     bool haveData = false;
+    bool cut = false;
     while (r.Left() >= 8 && !haveData) {
         const auto id = r.Take(4);
         const std::uint32_t size = r.U32();
@@ -299,6 +300,7 @@ std::optional<PcmSound> DecodeWave(std::span<const std::uint8_t> bytes, double m
         } else if (std::memcmp(id.data(), "data", 4) == 0) {
             data = body;
             haveData = true;
+            cut = body.size() < size;
         }
         if (size % 2 == 1) r.Skip(1);
     }
@@ -319,6 +321,7 @@ std::optional<PcmSound> DecodeWave(std::span<const std::uint8_t> bytes, double m
     default: break;
     }
     if (!ok || sound.samples.empty()) return std::nullopt;
+    if (cut && sound.Seconds() < kMinCutSoundSeconds) return std::nullopt;
     return sound;
 }
 

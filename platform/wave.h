@@ -26,10 +26,16 @@ struct PcmSound {
 // Decodes a RIFF WAVE file held in memory: integer PCM of 8, 16, 24 or 32
 // bits, IEEE float of 32 or 64 bits, IMA and Microsoft ADPCM, also in the
 // extensible header; 1 to 8 channels at 1 kHz to 384 kHz. A data chunk that
-// claims more bytes than the file holds is cut to what it holds. Anything
-// else, a sound with no samples, or one longer than maxSeconds, gives
-// nothing; a long one is refused before anything is decoded.
+// claims more bytes than the file holds (a file cut short) gives what it
+// holds if that is at least kMinCutSoundSeconds of sound, and nothing if it
+// is less: the first moments of a sound are a click, not the sound, and a
+// damaged file is better told by the default sound. Anything else, a sound
+// with no samples, or one longer than maxSeconds, gives nothing; a long one
+// is refused before anything is decoded.
 std::optional<PcmSound> DecodeWave(std::span<const std::uint8_t> bytes, double maxSeconds = 1e9);
+
+// The least a cut data chunk must still hold to be played.
+constexpr double kMinCutSoundSeconds = 0.1;
 
 // The glass sound's bounds. No glass sound comes near them; a file beyond
 // them is treated as one with no sound in it.

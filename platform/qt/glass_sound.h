@@ -1,29 +1,35 @@
 // The glass sound. Each request reads the wave file afresh, so a file
 // replaced during the game is heard from the next kill on. The file is read
 // and decoded away from the user-interface thread and played by the sound
-// server; the caller never waits for either.
+// server through the one stream of platform/qt/pulse_output.h; the caller
+// never waits for either.
 #ifndef DESKHUNT_PLATFORM_QT_GLASS_SOUND_H
 #define DESKHUNT_PLATFORM_QT_GLASS_SOUND_H
 
-#include <QAudioSink>
-#include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/qt/pulse_output.h"
 #include "platform/wave.h"
 
 namespace deskhunt::qt {
 
 // A sound server that stops taking samples must not keep every later sound
-// refused: a sound is given up this long after it should have ended.
+// refused: a sound is given up this long after it should have ended, by
+// this program's own clock, whatever the server says or does not say.
 constexpr int kStuckSoundGraceMs = 2000;
+
+// What the game says, once each time, when the sound server it played on
+// goes away.
+inline constexpr const char* kSoundLostLine =
+    "deskhunt: the sound server went away; the game plays on silently and sounds again once a "
+    "server is back";
 
 class GlassSound : public QObject {
 public:
@@ -36,31 +42,21 @@ public:
     // played, the request is refused and that sound goes on.
     void Play(const std::string& path);
 
-    // True from an accepted request until its sound has finished: until its
-    // last sample has been heard, not merely handed to the sound server.
+    // True from an accepted request until its sound has finished: until the
+    // server has played its last sample, not merely taken it; or until it
+    // is given up (see kStuckSoundGraceMs), or its server is lost.
     bool Busy() const { return busy_; }
-    // Requests accepted and sounds actually started, since construction;
-    // default sounds given for files with no sound; sounds that had no
-    // device to play on.
+    // Requests accepted and sounds handed to the sound server, since
+    // construction; default sounds given for files with no sound; sounds
+    // that had no sound server to play on.
     int Accepted() const { return accepted_; }
     int Started() const { return started_; }
     int Fallbacks() const { return fallbacks_; }
     int Unplayed() const { return unplayed_; }
 
 private:
-    // The samples, decoded on the reader thread and ready to hand to a sink.
-    struct Decoded {
-        int sampleRate = 0;
-        int channels = 0;
-        QByteArray samples{};  // 16-bit, interleaved
-        double seconds = 0;
-    };
-
-    void Start(std::optional<Decoded> sound);
-    // Every sample handed over: the sound ends once the server has played
-    // what it still holds.
-    void AllHandedOver();
-    void Finish();
+    void Start(std::optional<PcmSound> sound);
+    void Finish(std::uint64_t number);
 
     std::function<void()> fallback_{};
     // Reads and decodes the file off the user-interface thread, one sound
@@ -72,12 +68,9 @@ private:
     int started_ = 0;
     int fallbacks_ = 0;
     int unplayed_ = 0;
-    std::unique_ptr<QAudioSink> sink_{};
+    PulseOutput output_{};
+    std::uint64_t playing_ = 0;  // the output's number for the sound in play
     QTimer stuck_{};
-    QTimer ending_{};            // from the last sample handed over to it heard
-    QElapsedTimer playing_{};    // since the sink started
-    int soundMs_ = 0;            // the playing sound's length
-    int bytesPerSecond_ = 0;
 };
 
 }  // namespace deskhunt::qt

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -142,8 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EmptyData", Wave(1, 1, 44100, 16, {}), false, {}},
         DecodeCase{"Pcm16", Wave(1, 1, 44100, 16, {0x00, 0x00, 0xFF, 0x7F, 0x00, 0x80}), true,
                    {0, 32767, -32768}},
-        DecodeCase{"ClaimsMoreThanThereIs",
-                   Wave(1, 1, 44100, 16, {0x01, 0x00, 0x02, 0x00}, 1'000'000'000), true, {1, 2}},
+        DecodeCase{"ClaimsMoreThanThereIsAndHoldsOnlyAClick",
+                   Wave(1, 1, 44100, 16, {0x01, 0x00, 0x02, 0x00}, 1'000'000'000), false, {}},
+        DecodeCase{"AShortSoundThatIsWhole", Wave(1, 1, 44100, 16, {0x01, 0x00, 0x02, 0x00}), true,
+                   {1, 2}},
         DecodeCase{"HalfASampleAtTheEnd", Wave(1, 1, 44100, 16, {0x01, 0x00, 0x02}), true, {1}},
         DecodeCase{"Unsigned8", Wave(1, 1, 8000, 8, {0x80, 0xFF, 0x00}), true, {0, 32512, -32768}},
         DecodeCase{"Signed24", Wave(1, 1, 44100, 24, {0xAA, 0x34, 0x12, 0x00, 0x00, 0x80}), true,
@@ -168,14 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeWaveTest, EveryTruncationOfAFileIsSafe) {
-    // Cutting a valid file anywhere gives a shorter sound or nothing.
-    PcmSound tone{44100, 2, {}};
-    for (int i = 0; i < 400; ++i) tone.samples.push_back(static_cast<std::int16_t>(i * 50));
+    // Cutting a valid file anywhere gives the sound's beginning, if at least
+    // a tenth of a second of it is left, or else nothing. At 1 kHz, stereo:
+    // 300 frames, 4 bytes each, after a 44-byte header.
+    PcmSound tone{1000, 2, {}};
+    for (int i = 0; i < 600; ++i) tone.samples.push_back(static_cast<std::int16_t>(i * 50));
     const Bytes file = EncodeWave(tone);
+    constexpr std::size_t kLeastFrames = 100;
     for (std::size_t n = 0; n <= file.size(); ++n) {
         const auto sound = DecodeWave(std::span(file).first(n));
+        const std::size_t frames = n > 44 ? (n - 44) / 4 : 0;
+        ASSERT_EQ(sound.has_value(), frames >= kLeastFrames) << n << " bytes";
         if (sound) {
-            EXPECT_LE(sound->samples.size(), tone.samples.size());
+            EXPECT_EQ(sound->Frames(), frames);
             EXPECT_TRUE(std::equal(sound->samples.begin(), sound->samples.end(),
                                    tone.samples.begin()));
         }
@@ -183,6 +191,29 @@ TEST(DecodeWaveTest, EveryTruncationOfAFileIsSafe) {
     EXPECT_EQ(DecodeWave(file)->samples, tone.samples);
 }
 
+TEST(DecodeWaveTest, ACutFileHoldingLessThanATenthOfASecondGivesNothing) {
+    // The game's own glass sound cut short: 1000 bytes is a click of 10 ms
+    // and gets the default sound; a little over a tenth of a second plays.
+    const std::string glassPath = DESKHUNT_SOURCE_DIR "/Glass3.wav";
+    std::ifstream in(glassPath, std::ios::binary);
+    ASSERT_TRUE(in) << glassPath;
+    const Bytes glass((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto whole = DecodeWave(glass);
+    ASSERT_TRUE(whole);
+    const double bytesPerSecond = whole->sampleRate * whole->channels * 2.0;
+    struct Cut {
+        std::size_t bytes;
+        bool plays;
+    };
+    for (const Cut cut : {Cut{1000, false}, Cut{44 + std::size_t(bytesPerSecond * 0.09), false},
+                          Cut{44 + std::size_t(bytesPerSecond * 0.11), true}, Cut{20000, true}}) {
+        const auto sound = DecodeWave(std::span(glass).first(cut.bytes));
+        EXPECT_EQ(sound.has_value(), cut.plays) << cut.bytes << " bytes";
+        if (sound) {
+            EXPECT_GE(sound->Seconds(), kMinCutSoundSeconds);
+        }
+    }
+}
 TEST(DecodeWaveTest, RandomMutationsGiveAWellFormedSoundOrNothing) {
     // Flipped bytes anywhere in the header and the first data: a sound or
     // nothing, and a sound is one the player can take: a rate and channel

@@ -335,6 +335,7 @@ private slots:
         QTest::newRow("header cut short") << Fixture::Bytes << glass.left(30) << false;
         QTest::newRow("header with no data") << Fixture::Bytes << glass.left(44) << false;
         QTest::newRow("claims more data than there is") << Fixture::Bytes << glass.left(20000) << true;
+        QTest::newRow("cut to 1000 bytes, a click's worth") << Fixture::Bytes << glass.left(1000) << false;
         QTest::newRow("random bytes") << Fixture::Bytes << RandomBytes(100000) << false;
         QTest::newRow("200 MB, a sound at its start") << Fixture::Huge << QByteArray() << false;
         QTest::newRow("random bytes beyond the reader's bound") << Fixture::HugeRandom << QByteArray() << false;
