@@ -63,6 +63,7 @@ range_is() { [ "$(game_range)" = "$1" ]; }
 step() {
     local name=$1 area x y w h lines
     shift
+    lines=$(wc -l <icons.log)
     while [ $# -gt 0 ]; do
         local args=()
         while [ $# -gt 0 ] && [ "$1" != ";" ]; do args+=("$1"); shift; done
@@ -77,10 +78,8 @@ step() {
         fail "$name: the window is at $(playfield_geometry), the primary screen at $area"
     wait_until "$precondition_wait" range_is "$w,$h" &&
         pass "$name: the icons' range is ${w}x${h}" || fail "$name: the icons' range is $(game_range)"
-    # Until the icons beyond the new edges have come back, and the window
-    # has painted itself.
+    # Until the window has painted itself.
     sleep 1
-    lines=$(wc -l <icons.log)
     import -window root "$name.png"
     [ -n "${DESKHUNT_ROBUSTNESS_KEEP:-}" ] && cp "$name.png" "$DESKHUNT_ROBUSTNESS_KEEP/screen-change-$name.png"
     convert desktop.png -crop "${w}x${h}+${x}+${y}" +repage "desktop-$name.png"
@@ -90,11 +89,14 @@ step() {
     "$here/check.py" controls "$name.png" "$x" "$y" &&
         pass "$name: the button and the labels stand where the design puts them" ||
         fail "$name: the button or a label is not where the design puts it"
-    # Three seconds of play on the new screen: every icon stays in sight
-    # but for its short trips past an edge.
-    sleep 3
-    tail -n +"$((lines + 1))" icons.log | head -n -1 >"icons-$name.log"
-    "$here/check.py" icons "icons-$name.log" --max-unseen 1 --screen "${w}x${h}" &&
+    # From the first tick on the new screen, for a few seconds: every icon
+    # is in sight but for its short trips past an edge. Those far beyond a
+    # new edge, had they walked back, would have stayed out of sight up to
+    # 3 s (192 ticks) after the shrink.
+    sleep 2
+    tail -n +"$((lines + 1))" icons.log | head -n -1 | awk -v w="$w" -v h="$h" '$2 == w && $3 == h' \
+        >"icons-$name.log"
+    "$here/check.py" icons "icons-$name.log" --max-unseen 1.5 --screen "${w}x${h}" &&
         pass "$name: the icons are on the new screen" || fail "$name: icons stayed off the new screen"
 }
 
