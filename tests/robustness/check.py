@@ -6,9 +6,10 @@
       differs lies in the row of controls along the top or where the icons
       and the burst can be. Prints the differing pixels outside the top row.
   check.py controls SHOT.png LEFT TOP
-      The button and the two labels stand where the design puts them in a
-      playfield whose top-left corner is at (LEFT, TOP) of the screenshot:
-      the button's face, and each label black with its own text colour.
+      The button and the two labels stand at their places in Form1's
+      design (forms/form1.h) in a playfield whose top-left corner is at
+      (LEFT, TOP) of the screenshot: the button's face, and each label
+      black with its own text colour.
   check.py icons TABLE.log [--edges] [--max-unseen S] [--min-kills N]
                  [--max-kill-gap S] [--max-stall S] [--screen WxH]
       From the probe's IconTable lines: how long each icon stayed out of
@@ -46,7 +47,7 @@ def copy(desktop_path, shot_path, ratio):
     return 0 if differing <= allowed else 1
 
 
-# Where the design puts the button and the labels (logical pixels from the
+# Where Form1's design puts the button and the labels (logical pixels from the
 # window's top-left corner), and each label's text colour.
 COMMAND1 = (8, 8, 105, 25)
 LABELS = {"Label1": ((120, 8, 81, 25), (255, 255, 0)), "Label2": ((208, 8, 393, 25), (0, 192, 0))}

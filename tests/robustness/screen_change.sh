@@ -4,9 +4,9 @@
 # monitors (xrandr --setmonitor) and loses the primary one (--delmonitor).
 # After each change: the window covers the primary screen, its desktop copy
 # is the desktop there (a desktop window that follows the screen's size
-# shows a known pattern), the button and the labels stand where the design
-# puts them, the game's range is the new size and the icons are on the new
-# screen; at the end Escape ends the game. Run under
+# shows a known pattern), the button and the labels stand at their places
+# in Form1's design, the game's range is the new size and the icons are on
+# the new screen; at the end Escape ends the game. Run under
 # tests/support/with_display.sh --screen 2560x1440x24 [--wm openbox].
 #
 #   screen_change.sh PROBE DESKTOP_TOOL SOURCE_DIR
@@ -87,8 +87,8 @@ step() {
     "$here/check.py" copy "desktop-$name.png" "playfield-$name.png" 1 &&
         pass "$name: the copy is the desktop of the new screen" || fail "$name: the copy is not the desktop there"
     "$here/check.py" controls "$name.png" "$x" "$y" &&
-        pass "$name: the button and the labels stand where the design puts them" ||
-        fail "$name: the button or a label is not where the design puts it"
+        pass "$name: the button and the labels stand at their places" ||
+        fail "$name: the button or a label is not at its place"
     # From the first tick on the new screen, for a few seconds: every icon
     # is in sight but for its short trips past an edge. Those far beyond a
     # new edge, had they walked back, would have stayed out of sight up to
@@ -96,9 +96,14 @@ step() {
     sleep 2
     tail -n +"$((lines + 1))" icons.log | head -n -1 | awk -v w="$w" -v h="$h" '$2 == w && $3 == h' \
         >"icons-$name.log"
-    "$here/check.py" icons "icons-$name.log" --max-unseen 1.5 --screen "${w}x${h}" &&
+    "$here/check.py" icons "icons-$name.log" --max-unseen "$unseen_bound" --screen "${w}x${h}" &&
         pass "$name: the icons are on the new screen" || fail "$name: icons stayed off the new screen"
 }
+
+# A build with a sanitizer ticks slower: the same trips past an edge take
+# longer there.
+unseen_bound=1.5
+sanitized "$game" && unseen_bound=$((sanitizer_slowdown * 3 / 2))
 
 sleep 1
 step shrink -s 1280x720
