@@ -10,6 +10,9 @@
       design (forms/form1.h) in a playfield whose top-left corner is at
       (LEFT, TOP) of the screenshot: the button's face, and each label
       black with its own text colour.
+  check.py sprites SHOT.png ASSETS_DIR
+      At least half of the twenty icon sprites show whole in the screenshot
+      (of the playfield alone), each found by its live picture.
   check.py icons TABLE.log [--edges] [--max-unseen S] [--min-kills N]
                  [--max-kill-gap S] [--max-stall S] [--screen WxH]
       From the probe's IconTable lines: how long each icon stayed out of
@@ -21,6 +24,7 @@
       of that size.
 """
 import argparse
+import os
 import sys
 
 from PIL import Image, ImageChops
@@ -78,6 +82,16 @@ def controls(shot_path, left, top):
           + ("" if ok else "  FAIL"))
     failures += not ok
     return 1 if failures else 0
+
+
+def sprites(shot_path, assets):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+    import screen
+    shot = screen.packed(screen.rgb(shot_path))
+    found = sum(len(screen.Picture.from_file(os.path.join(assets, f"icon{k:02d}.gif")).places(shot))
+                for k in range(1, 26))
+    print(f"{found} icon sprites show whole")
+    return 0 if found >= 20 // 2 else 1
 
 
 def icons(path, edges, max_unseen, min_kills, max_kill_gap, max_stall, screen=None):
@@ -178,6 +192,9 @@ def main():
     k.add_argument("shot")
     k.add_argument("left", type=int)
     k.add_argument("top", type=int)
+    p = sub.add_parser("sprites")
+    p.add_argument("shot")
+    p.add_argument("assets")
     i = sub.add_parser("icons")
     i.add_argument("log")
     i.add_argument("--edges", action="store_true")
@@ -189,6 +206,8 @@ def main():
     a = parser.parse_args()
     if a.command == "copy":
         sys.exit(copy(a.desktop, a.shot, a.ratio))
+    if a.command == "sprites":
+        sys.exit(sprites(a.shot, a.assets))
     if a.command == "controls":
         sys.exit(controls(a.shot, a.left, a.top))
     sys.exit(icons(a.log, a.edges, a.max_unseen, a.min_kills, a.max_kill_gap, a.max_stall, a.screen))

@@ -86,6 +86,8 @@ step() {
     convert "$name.png" -crop "${w}x${h}+${x}+${y}" +repage "playfield-$name.png"
     "$here/check.py" copy "desktop-$name.png" "playfield-$name.png" 1 &&
         pass "$name: the copy is the desktop of the new screen" || fail "$name: the copy is not the desktop there"
+    "$here/check.py" sprites "playfield-$name.png" "$source_dir/assets" &&
+        pass "$name: the icons show on the new screen" || fail "$name: few icons show on the new screen"
     "$here/check.py" controls "$name.png" "$x" "$y" &&
         pass "$name: the button and the labels stand at their places" ||
         fail "$name: the button or a label is not at its place"
