@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "platform/qt/cursor_file.h"
 #include "platform/qt/desktop_copy.h"
@@ -29,6 +31,8 @@ constexpr double kLogicalDpi = 96.0;
 // copy: a window manager unmaps its frame only when it has seen the window
 // go.
 constexpr std::chrono::milliseconds kLeavesScreen{2000};
+constexpr std::string_view kKeptCopy =
+    "the copy of a changed screen keeps what the old one showed, the rest the button face: ";
 
 QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -202,12 +206,11 @@ void Form1::FollowPrimaryScreen() {
         }
         QImage fresh = KeptCopy(QImage(), area, area, face);
         if (!WaitUntilUnmapped(outermost, kLeavesScreen))
-            SayFallback("the copy of a changed screen keeps the old one: the playfield did not leave the screen");
+            SayFallback(std::string(kKeptCopy) + "the playfield did not leave the screen for a new one");
         else if (GrabScreenInBands(fresh))
             copy = std::move(fresh);
     } else {
-        SayFallback("the copy of a changed screen keeps the old one, the rest the button face: "
-                    "no new copy is asked of the desktop portal");
+        SayFallback(std::string(kKeptCopy) + "a new one is taken only where the screen can be read (X11)");
     }
     if (copy.isNull()) copy = KeptCopy(old, copied_, area, face);
     {
