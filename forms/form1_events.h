@@ -31,6 +31,12 @@ public:
 
     void Form_Click() {}
 
+    // The primary screen changed its size, or another screen became the
+    // primary one; the front end has moved and sized the playfield over it.
+    void Screen_Changed(double widthTwips, double heightTwips) {
+        module_.NewScreenSize(widthTwips, heightTwips);
+    }
+
 private:
     Module1& module_;
     Platform& platform_;

@@ -25,6 +25,14 @@ std::int32_t ScaledDraw(float r, std::int32_t n) {
                         : static_cast<std::int32_t>(std::floor(product));
 }
 
+namespace {
+
+// A screen size in twips as the game holds it: whole twips, halves to the
+// even one.
+std::int32_t WholeTwips(double twips) { return static_cast<std::int32_t>(std::nearbyint(twips)); }
+
+}  // namespace
+
 std::string ScoreCaption(std::int32_t score) {
     // The blank before the digits is the sign place of a non-negative number.
     return "<  " + std::to_string(score) + " >";
@@ -44,8 +52,8 @@ void Module1::Main() {
     IconSpeed = 100;
     TurnOdds = 20;
     platform_.Randomize();
-    ScreenWidth = static_cast<std::int32_t>(std::nearbyint(platform_.ScreenWidthTwips()));
-    ScreenHeight = static_cast<std::int32_t>(std::nearbyint(platform_.ScreenHeightTwips()));
+    ScreenWidth = WholeTwips(platform_.ScreenWidthTwips());
+    ScreenHeight = WholeTwips(platform_.ScreenHeightTwips());
 
     for (IconIndex = 0; IconIndex < IconCount; ++IconIndex) PlaceAtRandom(IconIndex, kFirstStep);
 
@@ -60,6 +68,23 @@ void Module1::Main() {
     platform_.CopyDesktop();
     Score = 0;
     platform_.Show();
+}
+
+void Module1::NewScreenSize(double widthTwips, double heightTwips) {
+    const std::int32_t width = WholeTwips(widthTwips);
+    const std::int32_t height = WholeTwips(heightTwips);
+    if (width == ScreenWidth && height == ScreenHeight) return;
+    ScreenWidth = width;
+    ScreenHeight = height;
+    // The edge turns would bring such an icon back too, but from far out
+    // (a screen that shrank from 7680 to 1280 pixels) only after some
+    // fifteen seconds; a falling icon keeps its fall, which the new size
+    // ends soon enough.
+    for (IconIndex = 0; IconIndex < IconCount; ++IconIndex) {
+        const IconRow& icon = IconTable[IconIndex];
+        if (icon.DX != 0 && (icon.X >= ScreenWidth || icon.Y >= ScreenHeight))
+            PlaceAtRandom(IconIndex, IconSpeed);
+    }
 }
 
 std::int32_t Module1::Turn(double position, std::int32_t step, std::int32_t limit) {

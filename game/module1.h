@@ -64,6 +64,13 @@ public:
     void GameTick();
     // MouseMove of the Form1.Image1 control array; only Index (0..19) is used.
     void Image1_MouseMove(std::int16_t Index, int Button, int Shift, float X, float Y);
+    // The primary screen has a new size, in twips (it changed its mode, or
+    // the playfield moved to another screen): from the next tick on the
+    // edges, the fall and the rebirths use it. An alive icon wholly beyond
+    // the new right or bottom edge is reborn at once, by the rebirth of a
+    // fallen icon, so that none wanders unseen back from afar. Between
+    // ticks; the same size again changes nothing.
+    void NewScreenSize(double widthTwips, double heightTwips);
 
     // Module-level variables. They start at zero and live for the whole run.
     std::array<IconRow, IconCount> IconTable{};

@@ -10,10 +10,14 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "platform/qt/cursor_file.h"
 #include "platform/qt/desktop_copy.h"
+#include "platform/qt/desktop_source.h"
 #include "platform/qt/fallback.h"
 #include "platform/qt/x11_window.h"
 #include "platform/playfield_rules.h"
@@ -23,6 +27,12 @@ namespace {
 
 // Twips assume 96 dots per inch: 15 to a logical pixel, 72 points an inch.
 constexpr double kLogicalDpi = 96.0;
+// How long the playfield may take to leave the screen for a new desktop
+// copy: a window manager unmaps its frame only when it has seen the window
+// go.
+constexpr std::chrono::milliseconds kLeavesScreen{2000};
+constexpr std::string_view kKeptCopy =
+    "the copy of a changed screen keeps what the old one showed, the rest the button face: ";
 
 QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -142,6 +152,7 @@ void Form1::CopyDesktop() {
     // the playfield shows its background colour, never a desktop with a
     // stripe missing.
     if (!CopyDesktopInto(surface_)) surface_.fill(palette().color(QPalette::Button));
+    copied_ = PrimaryScreenArea();
 }
 
 void Form1::ShowPlayfield() {
@@ -169,6 +180,53 @@ void Form1::ShowPlayfield() {
     activateWindow();
     if (command1_) command1_->setFocus(Qt::OtherFocusReason);
     NoteWindow();
+    if (!screenWatch_) screenWatch_ = std::make_unique<ScreenWatch>([this] { FollowPrimaryScreen(); });
+}
+
+void Form1::FollowPrimaryScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const CopiedArea area = PrimaryScreenArea();
+    QImage old;
+    {
+        const std::lock_guard lock(playLock_);
+        // Not shown yet, or unloaded: nothing to follow.
+        if (!screen || area.logical.isEmpty() || !events_ || !isVisible() || area == copied_) return;
+        old = surface_;
+    }
+    const QColor face = palette().color(QPalette::Button);
+    QImage copy;
+    // Where a program may read the screen, the copy is taken anew with the
+    // playfield off the screen, as at start-up.
+    if (QGuiApplication::platformName() == u"xcb" && CurrentDesktopSource(*screen) == DesktopSource::ScreenGrab) {
+        const std::uint32_t outermost = OutermostWindow(*this);
+        {
+            const std::lock_guard lock(playLock_);
+            hide();
+            NoteWindow();
+        }
+        QImage fresh = KeptCopy(QImage(), area, area, face);
+        if (!WaitUntilUnmapped(outermost, kLeavesScreen))
+            SayFallback(std::string(kKeptCopy) + "the playfield did not leave the screen for a new one");
+        else if (GrabScreenInBands(fresh))
+            copy = std::move(fresh);
+    } else {
+        SayFallback(std::string(kKeptCopy) + "a new one is taken only where the screen can be read (X11)");
+    }
+    if (copy.isNull()) copy = KeptCopy(old, copied_, area, face);
+    {
+        const std::lock_guard lock(playLock_);
+        surface_ = std::move(copy);
+        copied_ = area;
+        resize(area.logical.size());
+        if (layer_) layer_->SetSize(surface_.size());
+        NoteWindow();
+        if (events_)
+            events_->Screen_Changed(form1::PixelsToTwips(area.logical.width()),
+                                    form1::PixelsToTwips(area.logical.height()));
+    }
+    ShowPlayfield();
+    // All of it anew: the copy, and every control where it stands now.
+    ShowChanges(QRegion(surface_.rect()), false);
 }
 
 void Form1::Unload() {

@@ -43,6 +43,7 @@
 #include "platform/qt/compositor.h"
 #include "platform/qt/drawing_layer.h"
 #include "platform/qt/picture_store.h"
+#include "platform/qt/screen_follow.h"
 #include "platform/qt/ticker.h"
 #include "platform/qt/wayland_layer.h"
 #include "platform/qt/x11_layer.h"
@@ -94,6 +95,13 @@ public:
     // Centred on the primary screen at its size now, which after start-up
     // is the screen's: so it covers the screen exactly.
     void ShowPlayfield();
+    // Once shown, the playfield follows the primary screen: when that has
+    // changed (ScreenWatch), the window covers it anew, with a desktop copy
+    // of it, and the game learns its size. On X11 the window leaves the
+    // screen for the moment of a new copy, as at start-up; elsewhere, or
+    // where that fails, what the old copy knew of the new area stays and
+    // the rest is the button face.
+    void FollowPrimaryScreen();
     // Timer1 stops, no event reaches the game any more, the window goes.
     void Unload();
 
@@ -159,6 +167,8 @@ private:
 
     Scene scene_{};
     QImage surface_{};  // device pixels; its ratio is the screen's
+    CopiedArea copied_{};  // what of the screen the surface shows
+    std::unique_ptr<ScreenWatch> screenWatch_{};
     Compositor compositor_{};
     QPointer<CommandButton> command1_{};
     std::atomic<int> ticks_{0};

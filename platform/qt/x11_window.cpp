@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,37 @@ void ShowBeforeFirstPaint(QWidget& window, const QImage& picture) {
         std::free(tree);
     }
     xcb_flush(connection);
+}
+
+std::uint32_t OutermostWindow(QWidget& window) {
+    xcb_connection_t* connection = Connection();
+    if (!connection) return 0;
+    auto id = static_cast<xcb_window_t>(window.winId());
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr);
+        if (!tree) return 0;
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE) return id;
+        id = parent;
+    }
+}
+
+bool WaitUntilUnmapped(std::uint32_t outermost, std::chrono::milliseconds bound) {
+    xcb_connection_t* connection = Connection();
+    if (!connection || outermost == 0) return true;
+    constexpr std::chrono::milliseconds kPoll{5};
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, outermost), nullptr);
+        const bool shows = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!shows) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(kPoll);
+    }
 }
 
 }  // namespace deskhunt::qt

@@ -4,6 +4,7 @@
 #ifndef DESKHUNT_PLATFORM_QT_X11_WINDOW_H
 #define DESKHUNT_PLATFORM_QT_X11_WINDOW_H
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
@@ -43,6 +44,17 @@ void KeepOutOfTaskbar(QWidget& window);
 // carry the screen's old pixels along with it, and show them shifted until
 // it paints. Does nothing unless the window has 32-bit pixels of depth 24.
 void ShowBeforeFirstPaint(QWidget& window, const QImage& picture);
+
+// The window that holds `window` on the screen: the root's child above it,
+// a window manager's frame or the window itself. 0 off X11 or where the
+// server does not say.
+std::uint32_t OutermostWindow(QWidget& window);
+
+// Waits, for at most `bound`, until `outermost` (from OutermostWindow, asked
+// while the window showed) shows nothing on the screen any more: unmapped,
+// or gone, as a window manager's frame goes when its window is withdrawn.
+// True when it did; true at once for 0.
+bool WaitUntilUnmapped(std::uint32_t outermost, std::chrono::milliseconds bound);
 
 }  // namespace deskhunt::qt
 

@@ -556,6 +556,142 @@ TEST(Form1EventsTest, ButtonUnloadsThePlayfieldThenTheStoreThenEnds) {
     EXPECT_EQ(p.calls[2].what, "End");
 }
 
+struct NewSizeCase {
+    const char* name;
+    double width, height;        // the screen the game started on, twips
+    double newWidth, newHeight;  // the size it is told of
+    IconRow before;
+    bool reborn;
+};
+void PrintTo(const NewSizeCase& c, std::ostream* os) { *os << c.name; }
+class NewScreenSizeTest : public ::testing::TestWithParam<NewSizeCase> {};
+
+constexpr double kQhdWidth = 2560 * 15;
+constexpr double kQhdHeight = 1440 * 15;
+constexpr double kHdWidth = 1280 * 15;   // 19200 twips
+constexpr double kHdHeight = 720 * 15;   // 10800 twips
+
+TEST_P(NewScreenSizeTest, TakesTheSizeAndRebirthsOnlyAliveIconsWhollyBeyondIt) {
+    // The new size replaces the old; an alive icon whose sprite lies wholly
+    // beyond the new right or bottom edge is reborn by the rebirth rule
+    // (three draws, steps IconSpeed); every other icon keeps its row.
+    const NewSizeCase& c = GetParam();
+    RecordingPlatform p(c.width, c.height);
+    Module1 m(p);
+    Start(m, p);
+    for (int j = 0; j < IconCount; ++j) m.IconTable[j] = {1000, 1000, 100, 100};
+    m.IconTable[9] = c.before;
+    if (c.reborn) p.Script({0.25f, 0.5f, 0.0f});
+    m.NewScreenSize(c.newWidth, c.newHeight);
+
+    EXPECT_EQ(m.ScreenWidth, c.newWidth);
+    EXPECT_EQ(m.ScreenHeight, c.newHeight);
+    for (int j = 0; j < IconCount; ++j) {
+        if (j == 9) continue;
+        EXPECT_EQ(m.IconTable[j].X, 1000) << "icon " << j;
+    }
+    const IconRow& after = m.IconTable[9];
+    if (c.reborn) {
+        EXPECT_EQ(after.X, std::floor(0.25 * c.newWidth) + 100);
+        EXPECT_EQ(after.Y, std::floor(0.5 * c.newHeight) + 100);
+        EXPECT_EQ(after.DX, 100);
+        EXPECT_EQ(after.DY, 100);
+        const auto pictures = p.CallsOf("Picture");
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0].index, 9);
+        EXPECT_EQ(pictures[0].picture, (Picture{Form2Array::Image1, 1}));
+    } else {
+        EXPECT_EQ(after.X, c.before.X);
+        EXPECT_EQ(after.Y, c.before.Y);
+        EXPECT_EQ(after.DX, c.before.DX);
+        EXPECT_EQ(after.DY, c.before.DY);
+        EXPECT_TRUE(p.calls.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewScreenSizeTest,
+    ::testing::Values(
+        NewSizeCase{"ShrinkKeepsAnIconInside", kQhdWidth, kQhdHeight, kHdWidth, kHdHeight,
+                    {5000, 5000, 100, -100}, false},
+        NewSizeCase{"ShrinkKeepsAnIconPartlyInside", kQhdWidth, kQhdHeight, kHdWidth, kHdHeight,
+                    {kHdWidth - 1, kHdHeight - 1, 100, 100}, false},
+        NewSizeCase{"ShrinkRebirthsAnIconAtTheNewRightEdge", kQhdWidth, kQhdHeight, kHdWidth,
+                    kHdHeight, {kHdWidth, 5000, 100, 100}, true},
+        NewSizeCase{"ShrinkRebirthsAnIconFarBeyondTheRightEdge", kQhdWidth, kQhdHeight, kHdWidth,
+                    kHdHeight, {2000 * 15, 5000, -100, 100}, true},
+        NewSizeCase{"ShrinkRebirthsAnIconBelowTheNewBottom", kQhdWidth, kQhdHeight, kHdWidth,
+                    kHdHeight, {5000, 1000 * 15, 100, -100}, true},
+        NewSizeCase{"ShrinkLetsAFallingIconFallOn", kQhdWidth, kQhdHeight, kHdWidth, kHdHeight,
+                    {2000 * 15, 1000 * 15, 0, 300}, false},
+        NewSizeCase{"ShrinkKeepsAnIconOffTheLeftEdge", kQhdWidth, kQhdHeight, kHdWidth, kHdHeight,
+                    {-490, -490, -100, -100}, false},
+        NewSizeCase{"GrowKeepsAnIconJustBeyondTheOldEdge", kHdWidth, kHdHeight, kQhdWidth,
+                    kQhdHeight, {kHdWidth + 50, kHdHeight + 50, -100, -100}, false},
+        NewSizeCase{"SameSizeKeepsAnIconJustBeyondTheEdge", kHdWidth, kHdHeight, kHdWidth,
+                    kHdHeight, {kHdWidth + 50, 5000, -100, 100}, false},
+        NewSizeCase{"PortraitToLandscapeRebirthsBelowTheNewBottom", 1080 * 15, 1920 * 15,
+                    1920 * 15, 1080 * 15, {5000, 1500 * 15, 100, 100}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NewScreenSizePlayTest, EdgeTurnsAndTheFallUseTheNewSize) {
+    // After a shrink an icon turns at the new right edge, and a falling one
+    // is reborn once past the new screen's larger side.
+    RecordingPlatform p(kQhdWidth, kQhdHeight);
+    Module1 m(p);
+    Start(m, p);
+    for (int j = 0; j < IconCount; ++j) m.IconTable[j] = {0, -1e6, 0, 300};
+    m.IconTable[2] = {kHdWidth - 99, 5000, 100, 100};
+    m.IconTable[4] = {1000, kHdWidth - 299, 0, 300};
+    m.NewScreenSize(kHdWidth, kHdHeight);
+    p.Script({kNoTurn, kNoTurn, 0.5f, 0.5f, 0.5f});
+    m.GameTick();
+    EXPECT_EQ(m.IconTable[2].DX, -100);
+    EXPECT_EQ(m.IconTable[4].DX, 100);
+    EXPECT_EQ(m.IconTable[4].X, std::floor(0.5 * kHdWidth) + 100);
+}
+
+TEST(NewScreenSizePlayTest, AfterAShrinkEveryAliveIconIsBackOnScreenWithinAFewTicks) {
+    // Play on 2560 x 1440, then the screen shrinks to 1280 x 720 at many
+    // moments: every icon alive then shows on the new screen within a few
+    // ticks, not after the many it would take to walk back from afar.
+    constexpr int kBound = 20;
+    SilentPlatform p(kQhdWidth, kQhdHeight, 4321.5);
+    std::mt19937 hits(7);
+    int shrinks = 0;
+    int farOut = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        Module1 m(p);
+        m.Main();
+        const int ticks = 50 + static_cast<int>(hits() % 2000);
+        for (int tick = 0; tick < ticks; ++tick) {
+            m.GameTick();
+            if (hits() % 8 == 0) m.Image1_MouseMove(static_cast<std::int16_t>(hits() % 20), 0, 0, 0, 0);
+        }
+        std::array<bool, IconCount> alive{};
+        for (int i = 0; i < IconCount; ++i) {
+            alive[i] = m.IconTable[i].DX != 0;
+            if (alive[i] && m.IconTable[i].X > kHdWidth + 100 * kBound) ++farOut;
+        }
+        m.NewScreenSize(kHdWidth, kHdHeight);
+        ++shrinks;
+        std::array<bool, IconCount> seen{};
+        for (int tick = 0; tick <= kBound; ++tick) {
+            for (int i = 0; i < IconCount; ++i) {
+                const IconRow& icon = m.IconTable[i];
+                if (icon.X > -480 && icon.X < kHdWidth && icon.Y > -480 && icon.Y < kHdHeight)
+                    seen[i] = true;
+            }
+            m.GameTick();
+        }
+        for (int i = 0; i < IconCount; ++i) EXPECT_TRUE(seen[i] || !alive[i]) << "trial " << trial << " icon " << i;
+    }
+    EXPECT_EQ(shrinks, 200);
+    // The walk back alone would not do: many icons were further out than
+    // the bound's ticks could bring them.
+    EXPECT_GT(farOut, 200);
+}
+
 struct LongRunCase {
     const char* name;
     double width, height;

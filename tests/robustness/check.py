@@ -5,15 +5,26 @@
       The playfield shows the desktop pixel for pixel: every pixel that
       differs lies in the row of controls along the top or where the icons
       and the burst can be. Prints the differing pixels outside the top row.
+  check.py controls SHOT.png LEFT TOP
+      The button and the two labels stand at their places in Form1's
+      design (forms/form1.h) in a playfield whose top-left corner is at
+      (LEFT, TOP) of the screenshot: the button's face, and each label
+      black with its own text colour.
+  check.py sprites SHOT.png ASSETS_DIR
+      At least half of the twenty icon sprites show whole in the screenshot
+      (of the playfield alone), each found by its live picture.
   check.py icons TABLE.log [--edges] [--max-unseen S] [--min-kills N]
-                 [--max-kill-gap S] [--max-stall S]
+                 [--max-kill-gap S] [--max-stall S] [--screen WxH]
       From the probe's IconTable lines: how long each icon stayed out of
       sight, how often each was killed and reborn, the longest any icon
       went unkilled, whether (--edges) icons went out past each edge and
       came back, and the longest gap between two lines (the probe writes
-      right after a tick, so a stall of the ticks shows as a gap).
+      right after a tick, so a stall of the ticks shows as a gap). In sight
+      means on the screen the game's range names, or with --screen on one
+      of that size.
 """
 import argparse
+import os
 import sys
 
 from PIL import Image, ImageChops
@@ -40,7 +51,50 @@ def copy(desktop_path, shot_path, ratio):
     return 0 if differing <= allowed else 1
 
 
-def icons(path, edges, max_unseen, min_kills, max_kill_gap, max_stall):
+# Where Form1's design puts the button and the labels (logical pixels from the
+# window's top-left corner), and each label's text colour.
+COMMAND1 = (8, 8, 105, 25)
+LABELS = {"Label1": ((120, 8, 81, 25), (255, 255, 0)), "Label2": ((208, 8, 393, 25), (0, 192, 0))}
+
+
+def controls(shot_path, left, top):
+    shot = Image.open(shot_path).convert("RGB")
+    failures = 0
+
+    def inside(rect):
+        x, y, w, h = rect
+        # Within the border.
+        return list(shot.crop((left + x + 2, top + y + 2, left + x + w - 2, top + y + h - 2)).getdata())
+
+    for name, (rect, text) in LABELS.items():
+        pixels = inside(rect)
+        black = sum(1 for p in pixels if p == (0, 0, 0)) / len(pixels)
+        lettered = sum(1 for p in pixels if p == text)
+        ok = black >= 0.5 and lettered >= 10
+        print(f"{name} at ({left + rect[0]}, {top + rect[1]}): {black:.2f} black, {lettered} pixels of {text}"
+              + ("" if ok else "  FAIL"))
+        failures += not ok
+    # The face is a light grey, shaded from top to bottom by Qt's style.
+    pixels = inside(COMMAND1)
+    grey = sum(1 for r, g, b in pixels if r == g == b and r >= 160) / len(pixels)
+    ok = grey >= 0.5
+    print(f"Command1 at ({left + COMMAND1[0]}, {top + COMMAND1[1]}): {grey:.2f} light grey face"
+          + ("" if ok else "  FAIL"))
+    failures += not ok
+    return 1 if failures else 0
+
+
+def sprites(shot_path, assets):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+    import screen
+    shot = screen.packed(screen.rgb(shot_path))
+    found = sum(len(screen.Picture.from_file(os.path.join(assets, f"icon{k:02d}.gif")).places(shot))
+                for k in range(1, 26))
+    print(f"{found} icon sprites show whole")
+    return 0 if found >= 20 // 2 else 1
+
+
+def icons(path, edges, max_unseen, min_kills, max_kill_gap, max_stall, screen=None):
     rows = []
     with open(path) as f:
         for line in f:
@@ -54,6 +108,8 @@ def icons(path, edges, max_unseen, min_kills, max_kill_gap, max_stall):
         return 1
     failures = 0
     w, h = rows[0][1], rows[0][2]
+    if screen:
+        w, h = (int(v) for v in screen.split("x"))
     worst_unseen = 0.0
     worst_falling = 0.0
     kills = [0] * 20
@@ -150,6 +206,13 @@ def main():
     c.add_argument("desktop")
     c.add_argument("shot")
     c.add_argument("ratio", type=float)
+    k = sub.add_parser("controls")
+    k.add_argument("shot")
+    k.add_argument("left", type=int)
+    k.add_argument("top", type=int)
+    p = sub.add_parser("sprites")
+    p.add_argument("shot")
+    p.add_argument("assets")
     i = sub.add_parser("icons")
     i.add_argument("log")
     i.add_argument("--edges", action="store_true")
@@ -157,10 +220,15 @@ def main():
     i.add_argument("--min-kills", type=int)
     i.add_argument("--max-kill-gap", type=float)
     i.add_argument("--max-stall", type=float)
+    i.add_argument("--screen")
     a = parser.parse_args()
     if a.command == "copy":
         sys.exit(copy(a.desktop, a.shot, a.ratio))
-    sys.exit(icons(a.log, a.edges, a.max_unseen, a.min_kills, a.max_kill_gap, a.max_stall))
+    if a.command == "sprites":
+        sys.exit(sprites(a.shot, a.assets))
+    if a.command == "controls":
+        sys.exit(controls(a.shot, a.left, a.top))
+    sys.exit(icons(a.log, a.edges, a.max_unseen, a.min_kills, a.max_kill_gap, a.max_stall, a.screen))
 
 
 if __name__ == "__main__":

@@ -11,6 +11,11 @@
 //                                the same in a window no window manager
 //                                manages (one that tiles desktop windows,
 //                                i3, would otherwise move it)
+//   desktop_window --follow-screen FILE.ppm|--pattern
+//                                the window follows the screen's size, as a
+//                                desktop does when the screen changes its
+//                                mode: it always shows the top-left part of
+//                                the picture made for the screen at start
 //
 // Prints "ready" on standard output once the window is viewable (and so
 // shows the picture), then stays until it is killed.
@@ -73,9 +78,20 @@ Picture Pattern(int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool unmanaged = argc == 3 && std::strcmp(argv[1], "--override-redirect") == 0;
-    if (argc != 2 && !unmanaged) {
-        std::fprintf(stderr, "usage: desktop_window [--override-redirect] FILE.ppm | --pattern\n");
+    bool unmanaged = false;
+    bool follow = false;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--override-redirect") == 0) {
+            unmanaged = true;
+        } else if (std::strcmp(argv[i], "--follow-screen") == 0) {
+            follow = true;
+        } else {
+            argc = 0;
+            break;
+        }
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: desktop_window [--override-redirect] [--follow-screen] FILE.ppm | --pattern\n");
         return 2;
     }
     const char* source = argv[argc - 1];
@@ -138,6 +154,8 @@ int main(int argc, char** argv) {
     hints.flags = PPosition | USPosition;
     XSetWMNormalHints(display, window, &hints);
     XSelectInput(display, window, ExposureMask | StructureNotifyMask);
+    // The root window learns of a new screen size by a ConfigureNotify.
+    if (follow) XSelectInput(display, root, StructureNotifyMask);
     XMapWindow(display, window);
     XLowerWindow(display, window);
 
@@ -155,6 +173,13 @@ int main(int argc, char** argv) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            if (follow && event.type == ConfigureNotify && event.xconfigure.window == root) {
+                XResizeWindow(display, window, static_cast<unsigned>(event.xconfigure.width),
+                              static_cast<unsigned>(event.xconfigure.height));
+                XSync(display, False);
+                std::printf("resized %dx%d\n", event.xconfigure.width, event.xconfigure.height);
+                std::fflush(stdout);
+            }
         }
         XWindowAttributes state{};
         if (!announced && XGetWindowAttributes(display, window, &state) && state.map_state == IsViewable) {
