@@ -97,7 +97,7 @@ void ShowBeforeFirstPaint(QWidget& window, const QImage& picture) {
 }
 
 std::uint32_t OutermostWindow(QWidget& window) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (!connection) return 0;
     auto id = static_cast<xcb_window_t>(window.winId());
     for (;;) {
@@ -112,7 +112,7 @@ std::uint32_t OutermostWindow(QWidget& window) {
 }
 
 bool WaitUntilUnmapped(std::uint32_t outermost, std::chrono::milliseconds bound) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (!connection || outermost == 0) return true;
     constexpr std::chrono::milliseconds kPoll{5};
     const auto end = std::chrono::steady_clock::now() + bound;
