@@ -15,6 +15,7 @@
 #include "platform/qt/cursor_file.h"
 #include "platform/qt/desktop_copy.h"
 #include "platform/qt/fallback.h"
+#include "platform/qt/wayland_output.h"
 #include "platform/qt/x11_window.h"
 #include "platform/playfield_rules.h"
 
@@ -128,9 +129,7 @@ void Form1::SetFormSize(double widthTwips, double heightTwips) {
     resize(size);
     // The surface grows with the window; what it held stays where it was,
     // the rest is the background colour.
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    const QSize device = DeviceRect(QRect(QPoint(0, 0), size), ratio).size();
+    const QSize device = DeviceRect(QRect(QPoint(0, 0), size), SurfaceRatio()).size();
     if (layer_) layer_->SetSize(device);
     if (surface_.size() != device) surface_ = GrowSurface(surface_, device, palette().color(QPalette::Button));
     NoteWindow();
@@ -364,10 +363,16 @@ void Form1::NoteLabelLook() {
     labelLook_ = {LabelFont(), palette().color(QPalette::Dark), palette().color(QPalette::Light)};
 }
 
+qreal Form1::SurfaceRatio() const {
+    // On Wayland the output's own, which Qt 6.4 may round up.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) return PrimaryScreenScale().ratio;
+    return devicePixelRatioF();
+}
+
 void Form1::NoteWindow() {
     look_.visible = isVisible();
     look_.area = rect();
-    look_.ratio = devicePixelRatioF();
+    look_.ratio = SurfaceRatio();
     if (command1_) {
         look_.face = command1_->Face();
         look_.faceAt = command1_->geometry();
