@@ -15,6 +15,12 @@
 // one over the whole window cost the compositor far more than this (any
 // subsurface ends its scan-out).
 //
+// At an output scale the buffers are in the output's device pixels (the
+// frame's ratio, wayland_output.h): over a viewport whose destination is
+// the window's size, where the compositor offers wp_viewporter, so that
+// fractional scales are shown 1:1 too; else at wl_surface's whole buffer
+// scale.
+//
 // Qt still paints the window now and then (when it is exposed, when the
 // exit button's look changes): its buffer then shows until the layer's
 // next one, which is sent as changed all over. Until Qt has painted once,

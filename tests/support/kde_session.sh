@@ -6,7 +6,10 @@
 # all down afterwards.
 #
 #   tests/support/kde_session.sh --pointer-tool PATH --desktop-tool PATH
-#       --background FILE.ppm [--size WxH] -- CMD ...
+#       --background FILE.ppm [--size WxH] [--scale S] -- CMD ...
+#
+# WxH is the output's size in logical pixels (KWin's --width and --height);
+# at --scale S (1) it has WxH times S device pixels.
 #
 # KWin alone shows black: the desktop is FILE.ppm in an X window of type
 # _NET_WM_WINDOW_TYPE_DESKTOP (the desktop tool, tests/support/desktop_window).
@@ -21,7 +24,9 @@
 # files must be readable by others.
 #
 # Inside CMD: WAYLAND_DISPLAY, DISPLAY (Xwayland) and the session bus are
-# set, WAYLAND_OUTPUT_SIZE is WxH, HOME is the session's home (a fresh one,
+# set, WAYLAND_OUTPUT_SIZE is the output's device size, WAYLAND_OUTPUT_SCALE
+# is S and WAYLAND_POINTER_SIZE is WxH (the pointer moves in logical
+# pixels), HOME is the session's home (a fresh one,
 # with a Pictures folder) and DESKHUNT_TEST_DIR a scratch directory beside
 # it; WAYLAND_POINTER and WAYLAND_POINTER_ACKS as in wayland_session.sh.
 set -u
@@ -30,12 +35,14 @@ size=1280x720
 background=
 pointer_tool=
 desktop_tool=
+scale=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --size) size=$2; shift 2 ;;
         --background) background=$2; shift 2 ;;
         --pointer-tool) pointer_tool=$2; shift 2 ;;
         --desktop-tool) desktop_tool=$2; shift 2 ;;
+        --scale) scale=$2; shift 2 ;;
         --) shift; break ;;
         *) break ;;
     esac
@@ -53,7 +60,7 @@ done
 # The outer part, as root: the user, then this script again as that user.
 if [ "$(id -u)" = 0 ] && [ -z "${KDE_SESSION_INNER:-}" ]; then
     session_as_user deskhunt-kde KDE_SESSION_INNER own "$0" --size "$size" --background "$background" \
-        --pointer-tool "$pointer_tool" --desktop-tool "$desktop_tool" -- "$@"
+        --pointer-tool "$pointer_tool" --desktop-tool "$desktop_tool" --scale "$scale" -- "$@"
 fi
 
 # The session, as an ordinary user.
@@ -91,7 +98,7 @@ inner() {
     chmod +x "$base/kwin-up.sh"
     # OpenGL on llvmpipe: with QPainter KWin has no screenshot effect at all.
     KWIN_COMPOSE=O2 LIBGL_ALWAYS_SOFTWARE=1 "$base/bin/kwin_wayland" --virtual --width "$width" \
-        --height "$height" --socket wayland-kde --xwayland --no-lockscreen "$base/kwin-up.sh" \
+        --height "$height" --scale "$scale" --socket wayland-kde --xwayland --no-lockscreen "$base/kwin-up.sh" \
         >"$base/kwin.log" 2>&1 &
     pids+=($!)
     local kwin=$!
@@ -106,7 +113,10 @@ inner() {
         sleep 0.1
     done
     read -r WAYLAND_DISPLAY DISPLAY <"$base/kwin-up"
-    export WAYLAND_DISPLAY DISPLAY WAYLAND_OUTPUT_SIZE=$size
+    local device
+    device=$(awk -v w="$width" -v h="$height" -v s="$scale" 'BEGIN { printf "%dx%d", w * s + 0.5, h * s + 0.5 }')
+    export WAYLAND_DISPLAY DISPLAY WAYLAND_OUTPUT_SIZE=$device WAYLAND_OUTPUT_SCALE=$scale
+    export WAYLAND_POINTER_SIZE=$size
     dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
         XDG_SESSION_DESKTOP XDG_RUNTIME_DIR HOME
     # From its real path: KWin finds its desktop file (which grants it
@@ -138,7 +148,7 @@ inner() {
     "$@" >&3 2>&4
 }
 export -f inner wait_for_ready stop_pids wait_until now_ms has_owner
-export base size width height background pointer_tool desktop_tool portal_kde precondition_wait
+export base size scale width height background pointer_tool desktop_tool portal_kde precondition_wait
 exec 3>&1 4>&2
 dbus-run-session -- bash -c 'inner "$@"' inner "$@" >"$base/bus.log" 2>&1
 status=$?
