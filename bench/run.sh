@@ -149,10 +149,10 @@ echo
 versions=$(dpkg-query -W -f '${Package} ${Version}, ' sway kwin-wayland gnome-shell 2>/dev/null | sed 's/, $//' || true)
 echo "Wayland (headless sessions: sway with its pixman renderer, KWin and GNOME Shell in software on llvmpipe; $versions; the playfield on Qt's Wayland platform and with xcb on XWayland, one after the other in each round; CPU: median of $rounds rounds of ${seconds} s; vs xcb: the round's figure over xcb's in the same round, median, for the program alone and for the total of program, compositor and XWayland; start-up to the playfield among the compositor's windows with the portal warm; a screen WxH@S is sway's output of WxH device pixels at scale S, in the same session as WxH):"
 echo
-printf '| %-7s | %-9s | %-8s | %9s | %12s | %10s | %9s | %11s | %11s | %14s | %12s |\n' \
+printf '| %-7s | %-13s | %-8s | %9s | %12s | %10s | %9s | %11s | %11s | %14s | %12s |\n' \
     session screen platform "program %" "compositor %" "XWayland %" "total %" "peak RSS MB" "start-up ms" \
     "program vs xcb" "total vs xcb"
-printf '|%s|\n' "---------|-----------|----------|-----------|--------------|------------|-----------|-------------|-------------|----------------|--------------"
+printf '|%s|\n' "---------|---------------|----------|-----------|--------------|------------|-----------|-------------|-------------|----------------|--------------"
 awk -f "$root/bench/wayland_table.awk" "$wayland_results"
 echo
 echo "Ticks and kills in the Wayland sessions (bench/tick_probe, ${seconds} s on each platform; kills right after a tick, watched where a second client can move the pointer and copy the output, which sway allows: from the move to the first output frame sway composes with the dead picture, its wait for its next repaint (60 Hz) included):"
