@@ -17,15 +17,20 @@
 # platform, and KILLS kills where the compositor lets a second client move
 # the pointer and copy the output (sway; see tick_probe.cpp).
 #
-#   measure_wayland.sh GAME SETTLE SECONDS STARTS ROUNDS SOURCE_DIR [TICK_PROBE KILLS]
+#   measure_wayland.sh GAME SETTLE SECONDS STARTS ROUNDS SOURCE_DIR [TICK_PROBE KILLS [SCALES]]
+#
+# With SCALES (sway alone, a list such as "1.5 2") the rounds are measured
+# again at each of those output scales, set in the same session (before
+# the ticks, which are at scale 1).
 #
 # Prints first "session NAME" (sway, kwin or gnome), then one line per round
 # and platform:
 #   ROUND PLATFORM cpu_program% cpu_compositor% peak_rss_MB startup_ms cpu_xwayland%
+# and those at a scale S after "@S ", their start-up "-";
 # and with TICK_PROBE one line per platform:
 #   ticks PLATFORM ticks_per_s 99th_pct_interval_ms median_kill_ms|-1 kills_seen
 set -euo pipefail
-game=$1 settle=$2 seconds=$3 starts=$4 rounds=$5 root=$6 probe=${7:-} kills=${8:-0}
+game=$1 settle=$2 seconds=$3 starts=$4 rounds=$5 root=$6 probe=${7:-} kills=${8:-0} scales=${9:-}
 cd "${DESKHUNT_TEST_DIR:?run under a session of tests/support}"
 cp "$root/Glass3.wav" .
 
@@ -85,15 +90,26 @@ fi
 # and GNOME Shell start it with the session.
 xprop -root >/dev/null 2>&1 || true
 xwayland=$(own Xwayland || true)
-for round in $(seq "$rounds"); do
-    for platform in wayland xcb; do
-        QT_QPA_PLATFORM=$platform XVFB_PID=$compositor XWAYLAND_PID=${xwayland:-none} \
-            "$root/bench/measure_display.sh" "$platform" "$settle" "$seconds" 0 /bin/false -- \
-            "$game" 2>>game.err |
-            awk -v r="$round" -v s="$startup" -v p="$platform" \
-                '{ $5 = (r == 1 && p == "wayland" ? s : "-"); print r, $0 }'
+# rounds PREFIX STARTUP: the rounds, each line after PREFIX.
+rounds() {
+    for round in $(seq "$rounds"); do
+        for platform in wayland xcb; do
+            QT_QPA_PLATFORM=$platform XVFB_PID=$compositor XWAYLAND_PID=${xwayland:-none} \
+                "$root/bench/measure_display.sh" "$platform" "$settle" "$seconds" 0 /bin/false -- \
+                "$game" 2>>game.err |
+                awk -v pre="$1" -v r="$round" -v s="$2" -v p="$platform" \
+                    '{ $5 = (r == 1 && p == "wayland" ? s : "-"); print pre r, $0 }'
+        done
     done
-done
+}
+rounds "" "$startup"
+if [ "$session" = sway ] && [ -n "$scales" ]; then
+    for scale in $scales; do
+        swaymsg output HEADLESS-1 scale "$scale" >/dev/null
+        rounds "@$scale " -
+    done
+    swaymsg output HEADLESS-1 scale 1 >/dev/null
+fi
 if [ -n "$probe" ]; then
     for platform in wayland xcb; do
         figures=$(QT_QPA_PLATFORM=$platform "$probe" "$settle" "$seconds" "$kills" ticks.txt 2>probe.err) || {

@@ -86,7 +86,9 @@ pointer=$staged/${pointer#"$root"/} desktop=$staged/${desktop#"$root"/} probe=$s
 # (not installed, or it does not come up) is left out, with one line in
 # $left_out; a measurement that fails once it is up fails the bench.
 measure_session() {
-    local name=$1 size=$2 status=0 session
+    local name=$1 size=$2 status=0 session scales=
+    # sway at 1920 x 1080 at laptops' output scales too, in the same session.
+    [ "$name" = sway ] && [ "$size" = 1920x1080 ] && scales="1.5 2"
     local out=$work/session.out err=$work/session.err picture=$wayland/background-$size
     [ -e "$picture.png" ] || "$root/tests/wayland/background.py" "${size%x*}" "${size#*x}" "$picture.png"
     [ -e "$picture.ppm" ] || "$root/tests/wayland/background.py" "${size%x*}" "${size#*x}" "$picture.ppm"
@@ -98,7 +100,7 @@ measure_session() {
     esac
     "$staged/tests/support/${session[0]}" "${session[@]:1}" --size "$size" -- \
         "$staged/bench/measure_wayland.sh" "$staged/${game#"$root"/}" "$settle" "$seconds" "$starts" \
-        "$rounds" "$staged" "$probe" "$kills" >"$out" 2>"$err" || status=$?
+        "$rounds" "$staged" "$probe" "$kills" "$scales" >"$out" 2>"$err" || status=$?
     if ! grep -q "^session $name\$" "$out"; then
         echo "No $name session on this machine, left out: $(grep -m1 . "$err" || echo "${session[0]} ended with $status")" >>"$left_out"
         return 0
@@ -108,7 +110,9 @@ measure_session() {
         echo "bench: the measurement in the $name session failed" >&2
         exit 1
     fi
-    grep -v -e '^session ' -e '^ticks ' "$out" | sed "s/^/$name $size /" >>"$wayland_results"
+    # A row at a scale: its screen is SIZE@SCALE.
+    grep -v -e '^session ' -e '^ticks ' "$out" | sed -E "s/^@([0-9.]+) /$name $size@\1 /; t; s/^/$name $size /" \
+        >>"$wayland_results"
     sed -n "s/^ticks /$name $size /p" "$out" >>"$wayland_ticks"
 }
 left_out=$work/left-out
@@ -143,12 +147,12 @@ fi
 
 echo
 versions=$(dpkg-query -W -f '${Package} ${Version}, ' sway kwin-wayland gnome-shell 2>/dev/null | sed 's/, $//' || true)
-echo "Wayland (headless sessions: sway with its pixman renderer, KWin and GNOME Shell in software on llvmpipe; $versions; the playfield on Qt's Wayland platform and with xcb on XWayland, one after the other in each round; CPU: median of $rounds rounds of ${seconds} s; vs xcb: the round's figure over xcb's in the same round, median, for the program alone and for the total of program, compositor and XWayland; start-up to the playfield among the compositor's windows with the portal warm):"
+echo "Wayland (headless sessions: sway with its pixman renderer, KWin and GNOME Shell in software on llvmpipe; $versions; the playfield on Qt's Wayland platform and with xcb on XWayland, one after the other in each round; CPU: median of $rounds rounds of ${seconds} s; vs xcb: the round's figure over xcb's in the same round, median, for the program alone and for the total of program, compositor and XWayland; start-up to the playfield among the compositor's windows with the portal warm; a screen WxH@S is sway's output of WxH device pixels at scale S, in the same session as WxH):"
 echo
-printf '| %-7s | %-9s | %-8s | %9s | %12s | %10s | %9s | %11s | %11s | %14s | %12s |\n' \
+printf '| %-7s | %-13s | %-8s | %9s | %12s | %10s | %9s | %11s | %11s | %14s | %12s |\n' \
     session screen platform "program %" "compositor %" "XWayland %" "total %" "peak RSS MB" "start-up ms" \
     "program vs xcb" "total vs xcb"
-printf '|%s|\n' "---------|-----------|----------|-----------|--------------|------------|-----------|-------------|-------------|----------------|--------------"
+printf '|%s|\n' "---------|---------------|----------|-----------|--------------|------------|-----------|-------------|-------------|----------------|--------------"
 awk -f "$root/bench/wayland_table.awk" "$wayland_results"
 echo
 echo "Ticks and kills in the Wayland sessions (bench/tick_probe, ${seconds} s on each platform; kills right after a tick, watched where a second client can move the pointer and copy the output, which sway allows: from the move to the first output frame sway composes with the dead picture, its wait for its next repaint (60 Hz) included):"

@@ -35,7 +35,7 @@ END {
     for (i = 1; i <= keys; ++i) {
         k = order[i]
         split(k, f, " ")
-        printf "| %-7s | %-9s | %-8s | %9.2f | %12.2f | %10.2f | %9.2f | %11.1f | %11s | %14s | %12s |\n", f[1],
+        printf "| %-7s | %-13s | %-8s | %9.2f | %12.2f | %10.2f | %9.2f | %11.1f | %11s | %14s | %12s |\n", f[1],
             f[2], f[3], median(program[k]), median(compositor[k]), median(xwayland[k]), median(sum[k]),
             median(rss[k]), (k in startup) ? startup[k] : "-", ratio(own_ratio[k]), ratio(total_ratio[k])
     }

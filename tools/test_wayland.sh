@@ -4,8 +4,8 @@
 # the desktop copy through the screenshot portal, both sights and the
 # button's pointer, kills, the keys, and the fallback to the button face
 # when the portal gives nothing, the window hidden and shown again (a new
-# surface on Wayland), a second game started while one plays, and the plain
-# Qt path at a scale factor of 2. DESKHUNT_WAYLAND_KEEP=DIR keeps the
+# surface on Wayland), a second game started while one plays, and Qt's
+# scale factor of 2. DESKHUNT_WAYLAND_KEEP=DIR keeps the
 # screenshots.
 # Uses the binaries in build/, which ./test.sh builds first. Needs
 # root, or a user sway accepts (see tests/support/wayland_session.sh).

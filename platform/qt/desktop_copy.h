@@ -31,8 +31,8 @@ bool CopyDesktopInto(QImage& surface);
 
 // The ways, one by one.
 // The picture from the desktop portal (Wayland, and X11 clients on
-// XWayland), which must be exactly the surface's size; on failure one line
-// on stderr says why.
+// XWayland), scaled to the surface's size where it shows the screen at
+// another scale; on failure one line on stderr says why.
 bool CopyFromPortal(QImage& surface, QScreen& screen);
 // The screen grabbed through QScreen in bands of whole device pixels: a
 // grab of it all at once would hold two more copies of the whole screen

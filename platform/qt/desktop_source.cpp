@@ -9,6 +9,13 @@
 #include "platform/qt/portal_screenshot.h"
 
 namespace deskhunt::qt {
+namespace {
+
+// The largest output scale a picture of more pixels than the screen's is
+// taken from.
+constexpr int kMaxPortalScale = 4;
+
+}  // namespace
 
 DesktopSource ChooseDesktopSource(QStringView platform, QStringView screenName, bool waylandDisplay) {
     if (platform.startsWith(u"wayland")) return DesktopSource::Portal;
@@ -30,9 +37,12 @@ QImage PortalDesktop(const QScreen& screen, QSize device) {
     // after the copy.
     const QString name = QStringLiteral("deskhunt-screenshot");
     const QRect layout = screen.virtualGeometry();
-    PortalPicture got = RequestPortalScreenshot(
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, name),
-        PortalPictureSize(layout, screen.geometry(), device));
+    // The portal draws at the output's device pixels, which may be more
+    // than the screen's here (X's pixels under a scaled XWayland): the
+    // picture is then scaled down to fit.
+    const QSize expected = PortalPictureSize(layout, screen.geometry(), device);
+    PortalPicture got = RequestPortalScreenshot(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name),
+                                                expected * kMaxPortalScale);
     QDBusConnection::disconnectFromBus(name);
     if (got.problem.isEmpty()) got = CropToScreen(got.picture, layout, screen.geometry(), device);
     if (!got.problem.isEmpty()) {

@@ -19,6 +19,7 @@
 #include "platform/qt/desktop_copy.h"
 #include "platform/qt/desktop_source.h"
 #include "platform/qt/fallback.h"
+#include "platform/qt/wayland_output.h"
 #include "platform/qt/x11_window.h"
 #include "platform/playfield_rules.h"
 
@@ -138,9 +139,7 @@ void Form1::SetFormSize(double widthTwips, double heightTwips) {
     resize(size);
     // The surface grows with the window; what it held stays where it was,
     // the rest is the background colour.
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    const QSize device = DeviceRect(QRect(QPoint(0, 0), size), ratio).size();
+    const QSize device = DeviceRect(QRect(QPoint(0, 0), size), SurfaceRatio()).size();
     if (layer_) layer_->SetSize(device);
     if (surface_.size() != device) surface_ = GrowSurface(surface_, device, palette().color(QPalette::Button));
     NoteWindow();
@@ -152,7 +151,7 @@ void Form1::CopyDesktop() {
     // the playfield shows its background colour, never a desktop with a
     // stripe missing.
     if (!CopyDesktopInto(surface_)) surface_.fill(palette().color(QPalette::Button));
-    copied_ = PrimaryScreenArea();
+    copied_ = PlayfieldArea();
 }
 
 void Form1::ShowPlayfield() {
@@ -183,9 +182,20 @@ void Form1::ShowPlayfield() {
     if (!screenWatch_) screenWatch_ = std::make_unique<ScreenWatch>([this] { FollowPrimaryScreen(); });
 }
 
+CopiedArea Form1::PlayfieldArea() const {
+    CopiedArea area = PrimaryScreenArea();
+    // On Wayland the output's own size and ratio, as the surface has them.
+    if (QGuiApplication::platformName() == QLatin1String("wayland") && !area.logical.isEmpty()) {
+        area.logical.setSize(PrimaryScreenScale().logical);
+        area.ratio = SurfaceRatio();
+    }
+    return area;
+}
+
 void Form1::FollowPrimaryScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
-    const CopiedArea area = PrimaryScreenArea();
+    ForgetPrimaryScreenScale();
+    const CopiedArea area = PlayfieldArea();
     QImage old;
     {
         const std::lock_guard lock(playLock_);
@@ -422,10 +432,16 @@ void Form1::NoteLabelLook() {
     labelLook_ = {LabelFont(), palette().color(QPalette::Dark), palette().color(QPalette::Light)};
 }
 
+qreal Form1::SurfaceRatio() const {
+    // On Wayland the output's own, which Qt 6.4 may round up.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) return PrimaryScreenScale().ratio;
+    return devicePixelRatioF();
+}
+
 void Form1::NoteWindow() {
     look_.visible = isVisible();
     look_.area = rect();
-    look_.ratio = devicePixelRatioF();
+    look_.ratio = SurfaceRatio();
     if (command1_) {
         look_.face = command1_->Face();
         look_.faceAt = command1_->geometry();

@@ -157,6 +157,11 @@ private:
     // The Wayland layer made, the first time the window shows; GUI thread,
     // under the lock.
     void ShowWaylandLayer();
+    // Device pixels per logical one for the surface and the frames: the
+    // window's, or on Wayland the output's true one (wayland_output.h).
+    qreal SurfaceRatio() const;
+    // The primary screen's area as the surface shows it.
+    CopiedArea PlayfieldArea() const;
     const QCursor& CursorFor(form1::Pointer pointer) const;
 
     // The hand-over's lock: held by a tick for the game and the scene, and
@@ -166,7 +171,7 @@ private:
     mutable std::recursive_mutex playLock_;
 
     Scene scene_{};
-    QImage surface_{};  // device pixels; its ratio is the screen's
+    QImage surface_{};  // device pixels, at SurfaceRatio()
     CopiedArea copied_{};  // what of the screen the surface shows
     std::unique_ptr<ScreenWatch> screenWatch_{};
     Compositor compositor_{};

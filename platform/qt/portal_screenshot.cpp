@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/qt/portal_picture.h"
 
@@ -439,18 +440,59 @@ bool DesktopNamed(QStringView currentDesktop, QStringView name) {
     return false;
 }
 
+namespace {
+
+// Within a pixel or two: a scale such as 1.25 or 1.5 rounds a side to a
+// whole pixel either way.
+constexpr int kShapeSlack = 2;
+// The factors between what the portal draws at (the output's device
+// pixels) and what the screen has here (X's pixels under a scaled XWayland,
+// Qt's rounded-up ratio on Wayland): a desktop's scales, and their inverses.
+constexpr double kMaxFitScale = 4.0;
+
+// Whether two sizes have the same shape, within the slack on the smaller.
+bool SameShape(QSize a, QSize b) {
+    if (a.isEmpty() || b.isEmpty()) return false;
+    if (a.width() > b.width()) std::swap(a, b);
+    const double f = static_cast<double>(b.width()) / a.width();
+    return std::abs(b.height() / f - a.height()) <= kShapeSlack;
+}
+
+// The part of `whole` that shows the screen, as `device` pixels: the part
+// itself where it is that large, or scaled smoothly to that size where it
+// is the screen at another scale; a null image where it cannot be the
+// screen.
+QImage FitToDevice(const QImage& whole, const QRect& layout, const QRect& screen, QSize device) {
+    if (layout.isEmpty() || screen.isEmpty() || device.isEmpty()) return QImage();
+    if (!SameShape(whole.size(), layout.size())) return QImage();
+    // Each side at its own scale, which differ by a rounding at most: the
+    // layout's edges are the picture's.
+    const double sx = static_cast<double>(whole.width()) / layout.width();
+    const double sy = static_cast<double>(whole.height()) / layout.height();
+    const auto x = [&](int logical) { return static_cast<int>(std::lround((logical - layout.x()) * sx)); };
+    const auto y = [&](int logical) { return static_cast<int>(std::lround((logical - layout.y()) * sy)); };
+    QRect part(QPoint(x(screen.x()), y(screen.y())),
+               QPoint(x(screen.x() + screen.width()) - 1, y(screen.y() + screen.height()) - 1));
+    // Rounding may take the part a pixel or two past the picture's edge.
+    const QRect inside = part.intersected(whole.rect());
+    if (inside.isEmpty() || part.width() - inside.width() > kShapeSlack ||
+        part.height() - inside.height() > kShapeSlack)
+        return QImage();
+    part = inside;
+    if (part.size() == device) return whole.copy(part);
+    const double factor = static_cast<double>(device.width()) / part.width();
+    if (factor > kMaxFitScale || factor < 1.0 / kMaxFitScale || !SameShape(part.size(), device)) return QImage();
+    return whole.copy(part).scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
 PortalPicture CropToScreen(const QImage& whole, const QRect& layout, const QRect& screen,
                            QSize device) {
     if (whole.isNull() || layout.isEmpty())
         return Problem(QStringLiteral("the screenshot portal gave an empty picture"), QString());
-    const double scale = static_cast<double>(whole.width()) / layout.width();
-    const QRect part(static_cast<int>(std::lround((screen.x() - layout.x()) * scale)),
-                     static_cast<int>(std::lround((screen.y() - layout.y()) * scale)),
-                     static_cast<int>(std::lround(screen.width() * scale)),
-                     static_cast<int>(std::lround(screen.height() * scale)));
-    const bool fits = std::lround(layout.height() * scale) == whole.height() &&
-                      whole.rect().contains(part);
-    if (!fits || part.size() != device) {
+    QImage picture = FitToDevice(whole, layout, screen, device);
+    if (picture.isNull()) {
         return Problem(QStringLiteral("the screenshot is %1 x %2 pixels, which does not show the "
                                       "screen at %3 x %4 device pixels")
                            .arg(whole.width())
@@ -459,7 +501,7 @@ PortalPicture CropToScreen(const QImage& whole, const QRect& layout, const QRect
                            .arg(device.height()),
                        QString());
     }
-    QImage picture = whole.copy(part).convertToFormat(QImage::Format_RGB32);
+    picture = picture.convertToFormat(QImage::Format_RGB32);
     if (AllOneColour(picture))
         return Problem(QStringLiteral("the screenshot is all one colour"),
                        QStringLiteral("the desktop gave the portal no picture of the screen"));

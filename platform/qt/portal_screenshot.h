@@ -63,8 +63,13 @@ QString AllowScreenshotsHint(QStringView currentDesktop);
 bool DesktopNamed(QStringView currentDesktop, QStringView name);
 
 // The part of `whole` that shows `screen`: `whole` covers `layout` (the
-// union of every screen, logical pixels) at one scale, and the part must
-// come out `device` pixels large, the screen at its device pixel ratio.
+// union of every screen, logical pixels) at one scale, and the part comes
+// out `device` pixels large, the screen at its device pixel ratio. A part
+// of the screen's shape (within a pixel or two) at another scale, up to 4
+// times larger or smaller, is scaled smoothly to that size: the portal
+// draws at the output's device pixels, which under a scaled XWayland are
+// more than X's, and at a fractional scale other than Qt's rounded ratio.
+// A picture of another shape is refused.
 // A picture all of one colour is refused too: it is what a grab through
 // XWayland gives (all black), and would hide the game behind nothing.
 PortalPicture CropToScreen(const QImage& whole, const QRect& layout, const QRect& screen,

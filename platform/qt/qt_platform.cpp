@@ -9,6 +9,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/qt/wayland_output.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -108,14 +110,13 @@ void QtPlatform::CopyDesktop() { form1_->CopyDesktop(); }
 
 void QtPlatform::Show() { form1_->ShowPlayfield(); }
 
+// The screen's logical size as the compositor means it (wayland_output.h).
 double QtPlatform::ScreenWidthTwips() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() * double{form1::kTwipsPerPixel} : 0.0;
+    return PrimaryScreenScale().logical.width() * double{form1::kTwipsPerPixel};
 }
 
 double QtPlatform::ScreenHeightTwips() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() * double{form1::kTwipsPerPixel} : 0.0;
+    return PrimaryScreenScale().logical.height() * double{form1::kTwipsPerPixel};
 }
 
 std::string QtPlatform::CurrentDirectory() {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <private/qhighdpiscaling_p.h>
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
 
@@ -14,7 +15,10 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include "viewporter-client-protocol.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -30,11 +34,19 @@ constexpr std::size_t kMaxDamageRects = 256;
 // Qt's buffer goes out after its paint: a tick or two may commit before it.
 constexpr int kWholeCommitsAfterQt = 3;
 
+struct Globals {
+    wl_shm* shm = nullptr;
+    wp_viewporter* viewporter = nullptr;
+};
+
 void AnnounceGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                     std::uint32_t) {
+    auto& globals = *static_cast<Globals*>(data);
     if (std::strcmp(interface, wl_shm_interface.name) == 0)
-        *static_cast<wl_shm**>(data) =
-            static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        globals.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    else if (std::strcmp(interface, wp_viewporter_interface.name) == 0)
+        globals.viewporter =
+            static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
 }
 
 void RemoveGlobal(void*, wl_registry*, std::uint32_t) {}
@@ -120,9 +132,6 @@ std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, std::string*
         *why = reason;
         return nullptr;
     };
-    // The buffers are in device pixels, which the scene's rectangles are
-    // only at a ratio of 1.
-    if (window.devicePixelRatioF() != 1.0) return fail("the window's pixel ratio is not 1");
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     auto* display =
         native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
@@ -139,11 +148,20 @@ std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, std::string*
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), layer->queue_);
     wl_registry* registry = wl_display_get_registry(wrapper);
     wl_proxy_wrapper_destroy(wrapper);
-    wl_registry_add_listener(registry, &kRegistryListener, &layer->shm_);
+    Globals globals;
+    wl_registry_add_listener(registry, &kRegistryListener, &globals);
     const int answered = wl_display_roundtrip_queue(display, layer->queue_);
     wl_registry_destroy(registry);
+    layer->shm_ = globals.shm;
+    layer->viewporter_ = globals.viewporter;
     if (answered < 0) return fail("the Wayland compositor did not answer");
     if (!layer->shm_) return fail("the compositor has no wl_shm");
+    // A buffer of more pixels than the surface's covers it at a whole
+    // scale (wl_surface's), or at any through a viewport.
+    QWindow* handle = window.windowHandle();
+    const qreal scale = handle ? window.devicePixelRatioF() / QHighDpiScaling::factor(handle) : 1.0;
+    if (!layer->viewporter_ && scale != std::round(scale))
+        return fail("the output's scale is not whole, and the compositor has no wp_viewporter");
     if (!layer->Follow(window)) return fail("the window has no Wayland surface");
     layer->watch_ = std::make_unique<WaylandSurfaceWatch>(*layer, window);
     if (!layer->watch_->Watching()) return fail("Qt's Wayland window does not say when its surface goes");
@@ -153,6 +171,8 @@ std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, std::string*
 WaylandLayer::~WaylandLayer() {
     watch_.reset();
     for (std::unique_ptr<Buffer>& b : buffers_) b.reset();
+    if (viewport_) wp_viewport_destroy(viewport_);
+    if (viewporter_) wp_viewporter_destroy(viewporter_);
     if (shm_) wl_shm_destroy(shm_);
     if (display_) wl_display_flush(display_);
     if (queue_) wl_event_queue_destroy(queue_);
@@ -160,8 +180,12 @@ WaylandLayer::~WaylandLayer() {
 
 bool WaylandLayer::Follow(QWidget& window) {
     wl_surface* now = SurfaceOf(window);
+    QWindow* handle = window.windowHandle();
     const std::lock_guard lock(surfaceLock_);
+    surfaceFactor_ = handle ? QHighDpiScaling::factor(handle) : 1.0;
     if (now != surface_) {
+        if (viewport_) wp_viewport_destroy(viewport_);
+        viewport_ = now && viewporter_ ? wp_viewporter_get_viewport(viewporter_, now) : nullptr;
         surface_ = now;
         configured_ = false;
         wholeCommits_ = std::max(wholeCommits_, 1);
@@ -174,6 +198,9 @@ void WaylandLayer::Lose() {
     // Under the lock: a frame being sent on the tick thread is committed
     // before Qt destroys the surface, and none after.
     const std::lock_guard lock(surfaceLock_);
+    // Before its surface goes, as the protocol wants.
+    if (viewport_) wp_viewport_destroy(viewport_);
+    viewport_ = nullptr;
     surface_ = nullptr;
     configured_ = false;
     newBuffers_ = true;
@@ -252,19 +279,32 @@ void WaylandLayer::Pump() {
 void WaylandLayer::Show(const Frame& frame, Compositor& compositor) {
     const WindowLook& window = frame.window;
     if (!window.visible || window.area.isEmpty()) return;
-    unsent_.insert(unsent_.end(), frame.dirty.begin(), frame.dirty.end());
+    // Everything of the buffers is in device pixels: the logical ones that
+    // changed, whole device pixels outwards.
+    const qreal ratio = window.ratio;
+    const QRect device = DeviceRect(QRect(QPoint(0, 0), window.area.size()), ratio);
+    if (ratio == 1.0) {
+        unsent_.insert(unsent_.end(), frame.dirty.begin(), frame.dirty.end());
+    } else {
+        for (const PixelRect& r : frame.dirty) {
+            const QRect d = DeviceRect(ToQRect(r), ratio).intersected(device);
+            if (!d.isEmpty()) unsent_.push_back({d.left(), d.top(), d.right() + 1, d.bottom() + 1});
+        }
+    }
     for (const QRect& r : frame.exposed) unsent_.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     bool whole = false;
     bool newBuffers = false;
+    qreal surfaceFactor = 1.0;
     {
         const std::lock_guard lock(surfaceLock_);
         if (!surface_ || !configured_) return;
+        surfaceFactor = surfaceFactor_;
         whole = wholeCommits_ > 0;
         newBuffers = std::exchange(newBuffers_, false);
     }
     if (unsent_.empty() && !whole) return;
     if (newBuffers) DropBuffers();
-    if (!Resize(window.area.size())) return;
+    if (!Resize(device.size())) return;
     Pump();
     // The free buffer that lacks the least.
     Buffer* free = nullptr;
@@ -284,11 +324,23 @@ void WaylandLayer::Show(const Frame& frame, Compositor& compositor) {
     composed_.label = frame.label;
     composed_.surface = frame.surface;
     composed_.exposed = QRegion();
-    if (free->wholeStale || !newest_) {
-        composed_.dirty.assign(1, all);
-    } else {
+    composed_.dirty.clear();
+    const bool wholeBuffer = free->wholeStale || !newest_;
+    if (!wholeBuffer)
         for (const PixelRect& r : free->stale) CopyRect(*newest_, *free, r.Intersect(all));
-        composed_.dirty = unsent_;
+    if (ratio == 1.0) {
+        // Device pixels are logical ones.
+        if (wholeBuffer)
+            composed_.dirty.assign(1, all);
+        else
+            composed_.dirty = unsent_;
+    } else if (wholeBuffer) {
+        composed_.exposed = QRect(QPoint(0, 0), size_);
+    } else {
+        std::vector<QRect> rects;
+        rects.reserve(unsent_.size());
+        for (const PixelRect& r : unsent_) rects.push_back(ToQRect(r.Intersect(all)));
+        composed_.exposed.setRects(rects.data(), static_cast<int>(rects.size()));
     }
     target_ = free;
     compositor.Send(composed_, *this);
@@ -307,6 +359,16 @@ void WaylandLayer::Show(const Frame& frame, Compositor& compositor) {
     // Qt, while this frame was composed: then it waits for the next.
     const std::lock_guard lock(surfaceLock_);
     if (!surface_ || !configured_) return;
+    // The buffer covers the surface (the window's logical size at Qt's own
+    // factor): through the viewport at any ratio, else at the whole scale
+    // Qt's own buffers have.
+    if (viewport_) {
+        wl_surface_set_buffer_scale(surface_, 1);
+        wp_viewport_set_destination(viewport_, static_cast<int>(std::lround(window.area.width() * surfaceFactor)),
+                                    static_cast<int>(std::lround(window.area.height() * surfaceFactor)));
+    } else {
+        wl_surface_set_buffer_scale(surface_, std::max(1, static_cast<int>(std::lround(ratio / surfaceFactor))));
+    }
     wl_surface_attach(surface_, free->buffer, 0, 0);
     if (wholeCommits_ > 0 || unsent_.size() > kMaxDamageRects) {
         wl_surface_damage_buffer(surface_, 0, 0, all.right, all.bottom);

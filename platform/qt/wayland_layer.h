@@ -15,6 +15,12 @@
 // one over the whole window cost the compositor far more than this (any
 // subsurface ends its scan-out).
 //
+// At an output scale the buffers are in the output's device pixels (the
+// frame's ratio, wayland_output.h): over a viewport whose destination is
+// the window's size, where the compositor offers wp_viewporter, so that
+// fractional scales are shown 1:1 too; else at wl_surface's whole buffer
+// scale.
+//
 // Qt still paints the window now and then (when it is exposed, when the
 // exit button's look changes): its buffer then shows until the layer's
 // next one, which is sent as changed all over. Until Qt has painted once,
@@ -51,6 +57,8 @@ struct wl_display;
 struct wl_event_queue;
 struct wl_shm;
 struct wl_surface;
+struct wp_viewport;
+struct wp_viewporter;
 
 namespace deskhunt::qt {
 
@@ -72,9 +80,9 @@ public:
 
     // The buffers follow each frame's window size.
     void SetSize(QSize) override {}
-    // What the frame changed and exposed (device pixels = logical ones),
-    // composed into a free buffer with whatever else that buffer lacks,
-    // and shown. Where no buffer is free yet, the changes wait for a later
+    // What the frame changed and exposed, composed into a free buffer (of
+    // the window's size at the frame's ratio) with whatever else that
+    // buffer lacks, and shown. Where no buffer is free yet, the changes wait for a later
     // frame. Nothing while the window is hidden.
     void Show(const Frame& frame, Compositor& compositor) override;
     // Always: Show never waits for the compositor (a frame that finds no
@@ -82,7 +90,8 @@ public:
     bool TakesWithoutWaiting(std::size_t) override { return true; }
 
 private:
-    // A buffer the size of the window, shared with the compositor.
+    // A buffer the size of the window in device pixels, shared with the
+    // compositor.
     struct Buffer {
         wl_buffer* buffer = nullptr;
         std::uint32_t* pixels = nullptr;
@@ -116,6 +125,7 @@ private:
     wl_display* display_ = nullptr;
     wl_event_queue* queue_ = nullptr;
     wl_shm* shm_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr;  // nullptr: the compositor has none
     // Under surfaceLock_: Qt's surface (not ours), whether Qt has painted
     // on it yet, the commits to come that damage the whole window (Qt's
     // buffer may have shown since the last one: Qt sends it after its
@@ -124,6 +134,10 @@ private:
     // and a compositor need not release them).
     std::mutex surfaceLock_;
     wl_surface* surface_ = nullptr;
+    wp_viewport* viewport_ = nullptr;  // the surface's, where there is a viewporter
+    // Surface coordinates per logical pixel of Qt's: its own scale factor
+    // (QT_SCALE_FACTOR and the like), 1 as a rule.
+    qreal surfaceFactor_ = 1.0;
     bool configured_ = false;
     int wholeCommits_ = 1;
     bool newBuffers_ = false;

@@ -5,7 +5,10 @@
 # and the shell's permission dialog), a helper for pointer, keys and
 # screenshots, and a session bus. Tears it all down afterwards.
 #
-#   tests/support/gnome_session.sh [--size WxH] [--background FILE.png] -- CMD ...
+#   tests/support/gnome_session.sh [--size WxH] [--background FILE.png] [--scale N] -- CMD ...
+#
+# WxH is the virtual monitor's size in device pixels; --scale N (a whole
+# number, GNOME's scaling-factor) scales it by N.
 #
 # The shell runs as a user other than root: run as root, the script creates
 # the user deskhunt-gnome (once) and runs the session and CMD as that user,
@@ -24,10 +27,12 @@ set -u
 . "$(dirname "${BASH_SOURCE[0]}")/session_common.sh"
 size=1280x720
 background=
+scale=
 while [ $# -gt 0 ]; do
     case "$1" in
         --size) size=$2; shift 2 ;;
         --background) background=$2; shift 2 ;;
+        --scale) scale=$2; shift 2 ;;
         --) shift; break ;;
         *) break ;;
     esac
@@ -41,7 +46,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The outer part, as root: the user, then this script again as that user.
 if [ "$(id -u)" = 0 ] && [ -z "${GNOME_SESSION_INNER:-}" ]; then
     session_as_user deskhunt-gnome GNOME_SESSION_INNER own "$0" --size "$size" \
-        ${background:+--background "$background"} -- "$@"
+        ${background:+--background "$background"} ${scale:+--scale "$scale"} -- "$@"
 fi
 
 # The session, as an ordinary user.
@@ -98,6 +103,7 @@ inner() {
         gsettings set org.gnome.desktop.background picture-uri-dark "file://$background"
         gsettings set org.gnome.desktop.background picture-options stretched
     fi
+    [ -n "$scale" ] && gsettings set org.gnome.desktop.interface scaling-factor "$scale"
     gsettings set org.gnome.desktop.session idle-delay 0
     gsettings set org.gnome.desktop.screensaver lock-enabled false
     gsettings set org.gnome.desktop.notifications show-banners false
@@ -119,7 +125,7 @@ inner() {
     # X clients need the cookie mutter gave Xwayland.
     export WAYLAND_DISPLAY=wayland-0 DISPLAY=$display
     export XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
-    export WAYLAND_OUTPUT_SIZE=$size
+    export WAYLAND_OUTPUT_SIZE=$size WAYLAND_OUTPUT_SCALE=${scale:-1}
     dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XAUTHORITY XDG_CURRENT_DESKTOP \
         XDG_SESSION_TYPE XDG_RUNTIME_DIR HOME
     # The portal picks its backends by XDG_CURRENT_DESKTOP when it starts.
@@ -150,7 +156,7 @@ inner() {
     "$@" >&3 2>&4
 }
 export -f inner wait_for_ready stop_pids wait_until now_ms has_owner wait_for_shell
-export base size background here precondition_wait
+export base size scale background here precondition_wait
 exec 3>&1 4>&2
 dbus-run-session -- bash -c 'inner "$@"' inner "$@" >"$base/bus.log" 2>&1
 status=$?

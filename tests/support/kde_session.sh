@@ -7,7 +7,10 @@
 # render node: without one this says why in one line and exits 1.
 #
 #   tests/support/kde_session.sh --pointer-tool PATH --desktop-tool PATH
-#       --background FILE.ppm [--size WxH] -- CMD ...
+#       --background FILE.ppm [--size WxH] [--scale S] -- CMD ...
+#
+# WxH is the output's size in logical pixels (KWin's --width and --height);
+# at --scale S (1) it has WxH times S device pixels.
 #
 # KWin alone shows black: the desktop is FILE.ppm in an X window of type
 # _NET_WM_WINDOW_TYPE_DESKTOP (the desktop tool, tests/support/desktop_window).
@@ -22,7 +25,9 @@
 # files must be readable by others.
 #
 # Inside CMD: WAYLAND_DISPLAY, DISPLAY (Xwayland) and the session bus are
-# set, WAYLAND_OUTPUT_SIZE is WxH, HOME is the session's home (a fresh one,
+# set, WAYLAND_OUTPUT_SIZE is the output's device size, WAYLAND_OUTPUT_SCALE
+# is S and WAYLAND_POINTER_SIZE is WxH (the pointer moves in logical
+# pixels), HOME is the session's home (a fresh one,
 # with a Pictures folder) and DESKHUNT_TEST_DIR a scratch directory beside
 # it; WAYLAND_POINTER and WAYLAND_POINTER_ACKS as in wayland_session.sh.
 set -u
@@ -31,12 +36,14 @@ size=1280x720
 background=
 pointer_tool=
 desktop_tool=
+scale=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --size) size=$2; shift 2 ;;
         --background) background=$2; shift 2 ;;
         --pointer-tool) pointer_tool=$2; shift 2 ;;
         --desktop-tool) desktop_tool=$2; shift 2 ;;
+        --scale) scale=$2; shift 2 ;;
         --) shift; break ;;
         *) break ;;
     esac
@@ -58,7 +65,7 @@ fi
 # The outer part, as root: the user, then this script again as that user.
 if [ "$(id -u)" = 0 ] && [ -z "${KDE_SESSION_INNER:-}" ]; then
     session_as_user deskhunt-kde KDE_SESSION_INNER own "$0" --size "$size" --background "$background" \
-        --pointer-tool "$pointer_tool" --desktop-tool "$desktop_tool" -- "$@"
+        --pointer-tool "$pointer_tool" --desktop-tool "$desktop_tool" --scale "$scale" -- "$@"
 fi
 
 # The session, as an ordinary user.
@@ -104,7 +111,7 @@ inner() {
     # OpenGL on llvmpipe: with QPainter KWin has no screenshot effect at all
     # (see kde_no_screenshots for KWin 6).
     KWIN_COMPOSE=O2 LIBGL_ALWAYS_SOFTWARE=1 "$base/bin/kwin_wayland" --virtual --width "$width" \
-        --height "$height" --socket wayland-kde --xwayland --no-lockscreen "$base/kwin-up.sh" \
+        --height "$height" --scale "$scale" --socket wayland-kde --xwayland --no-lockscreen "$base/kwin-up.sh" \
         >"$base/kwin.log" 2>&1 &
     pids+=($!)
     local kwin=$!
@@ -119,7 +126,10 @@ inner() {
         sleep 0.1
     done
     read -r WAYLAND_DISPLAY DISPLAY <"$base/kwin-up"
-    export WAYLAND_DISPLAY DISPLAY WAYLAND_OUTPUT_SIZE=$size
+    local device
+    device=$(awk -v w="$width" -v h="$height" -v s="$scale" 'BEGIN { printf "%dx%d", w * s + 0.5, h * s + 0.5 }')
+    export WAYLAND_DISPLAY DISPLAY WAYLAND_OUTPUT_SIZE=$device WAYLAND_OUTPUT_SCALE=$scale
+    export WAYLAND_POINTER_SIZE=$size
     # KWin's screenshot effect, which the portal's screenshots go through,
     # owns this name once it is loaded.
     wait_until "$precondition_wait" has_owner org.kde.KWin.ScreenShot2 ||
@@ -155,7 +165,7 @@ inner() {
     "$@" >&3 2>&4
 }
 export -f inner wait_for_ready stop_pids wait_until now_ms has_owner
-export base size width height background pointer_tool desktop_tool portal_kde precondition_wait
+export base size scale width height background pointer_tool desktop_tool portal_kde precondition_wait
 exec 3>&1 4>&2
 dbus-run-session -- bash -c 'inner "$@"' inner "$@" >"$base/bus.log" 2>&1
 status=$?

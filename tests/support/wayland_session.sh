@@ -5,7 +5,10 @@
 # a virtual pointer, and a session bus. Tears it all down afterwards.
 #
 #   tests/support/wayland_session.sh --pointer-tool PATH [--size WxH]
-#       [--background FILE.png] [--hide-cursor MS] -- CMD ...
+#       [--background FILE.png] [--hide-cursor MS] [--scale S] -- CMD ...
+#
+# WxH is the output's size in device pixels; at --scale S (1) the desktop
+# is WxH / S logical pixels large.
 #
 # The compositor draws the pointer into its screenshots; it hides it MS
 # (1000) after it last moved. (Changing that while sway runs takes the
@@ -18,7 +21,8 @@
 # therefore be readable by others.
 #
 # Inside CMD: WAYLAND_DISPLAY, DISPLAY (XWayland), SWAYSOCK and the session
-# bus are set, WAYLAND_OUTPUT_SIZE is WxH and SWAY_PID is sway's;
+# bus are set, WAYLAND_OUTPUT_SIZE is WxH, WAYLAND_OUTPUT_SCALE is S and
+# SWAY_PID is sway's;
 # DESKHUNT_TEST_DIR is a scratch directory removed afterwards;
 # WAYLAND_POINTER is the FIFO the virtual pointer reads its commands from
 # and WAYLAND_POINTER_ACKS the file it acknowledges "sync" in (see
@@ -29,12 +33,14 @@ size=1280x720
 background=
 pointer_tool=
 hide_cursor=1000
+scale=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --size) size=$2; shift 2 ;;
         --background) background=$2; shift 2 ;;
         --pointer-tool) pointer_tool=$2; shift 2 ;;
         --hide-cursor) hide_cursor=$2; shift 2 ;;
+        --scale) scale=$2; shift 2 ;;
         --) shift; break ;;
         *) break ;;
     esac
@@ -51,7 +57,7 @@ done
 if [ "$(id -u)" = 0 ] && [ -z "${WAYLAND_SESSION_INNER:-}" ]; then
     session_as_user deskhunt-wl WAYLAND_SESSION_INNER shared "$0" --size "$size" \
         ${background:+--background "$background"} --pointer-tool "$pointer_tool" \
-        --hide-cursor "$hide_cursor" -- "$@"
+        --hide-cursor "$hide_cursor" --scale "$scale" -- "$@"
 fi
 
 # The session, as an ordinary user.
@@ -65,7 +71,7 @@ width=${size%x*} height=${size#*x}
 
 config=$base/sway.conf
 {
-    echo "output HEADLESS-1 mode ${size} position 0 0${background:+ bg $background stretch}"
+    echo "output HEADLESS-1 mode ${size} scale ${scale} position 0 0${background:+ bg $background stretch}"
     echo "default_border none"
     echo "focus_follows_mouse no"
     echo "seat seat0 hide_cursor $hide_cursor"
@@ -98,7 +104,7 @@ inner() {
         export WAYLAND_DISPLAY=$socket XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
         export DISPLAY=$(cat "$base/display")
         export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -1)
-        export SWAY_PID=$sway_pid WAYLAND_OUTPUT_SIZE=$size
+        export SWAY_PID=$sway_pid WAYLAND_OUTPUT_SIZE=$size WAYLAND_OUTPUT_SCALE=$scale
         pipewire >"$base/pipewire.log" 2>&1 &
         pids+=($!)
         dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
@@ -134,7 +140,7 @@ inner() {
     return $status
 }
 export -f inner wait_for_ready wait_until now_ms stop_pids
-export config base size width height pointer_tool precondition_wait
+export config base size scale width height pointer_tool precondition_wait
 # The bus and the services it starts talk a lot: into a log, not into the
 # output of CMD, which keeps the caller's.
 exec 3>&1 4>&2

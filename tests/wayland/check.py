@@ -19,6 +19,16 @@
   check.py plain SHOT.png
       The share of the pixels below the top row of controls that have the
       colour most of them have.
+  check.py near DESKTOP.png SHOT.png RATIO
+      How far SHOT is from DESKTOP below the top row of controls (RATIO
+      device pixels to a logical one), where the copy went through another
+      scale and back: both in blocks of 8 x 8 pixels, the 90th percentile of
+      the blocks' mean difference of a channel (0 to 255). Sprites cover
+      far less than a tenth of the screen.
+  check.py label_height SHOT.png X0 X1 RATIO
+      The height in pixels of a label's black inside (within its border),
+      between columns X0 and X1 of its text: the rows within the top
+      60 * RATIO where nearly every pixel is black or the text's green.
   check.py find PICTURE.gif SHOT.png ...
       The most places in any one SHOT where every opaque pixel of PICTURE
       shows.
@@ -36,6 +46,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import screen  # noqa: E402
 
 TICKS_PER_SECOND = 64
+TOP_ROW = 40  # the button and the labels, 8 px from the top, 25 px high (logical)
 
 
 def window():
@@ -148,6 +159,29 @@ def plain(shot_path):
     return counts.max() / packed.size
 
 
+def near(desktop_path, shot_path, ratio):
+    a = screen.rgb(desktop_path).astype(np.int32)
+    b = screen.rgb(shot_path).astype(np.int32)
+    if a.shape != b.shape:
+        print(f"sizes differ: {a.shape[1]} x {a.shape[0]} and {b.shape[1]} x {b.shape[0]}")
+        return None
+    top = int(TOP_ROW * ratio)
+    h = (a.shape[0] - top) // 8 * 8
+    w = a.shape[1] // 8 * 8
+
+    def blocks(p):
+        p = p[top:top + h, :w]
+        return p.reshape(h // 8, 8, w // 8, 8, 3).mean(axis=(1, 3))
+
+    return float(np.percentile(np.abs(blocks(a) - blocks(b)).mean(axis=2), 90))
+
+
+def label_height(shot_path, x0, x1, ratio):
+    rows = screen.rgb(shot_path)[: int(60 * ratio), x0:x1].astype(np.int32)
+    label = (rows[:, :, 0] < 64) & (rows[:, :, 2] < 64)
+    return int((label.mean(axis=1) >= 0.9).sum())
+
+
 def main():
     command = sys.argv[1]
     if command == "window":
@@ -161,6 +195,13 @@ def main():
         print(f"{plain(sys.argv[2]):.4f}")
     elif command == "find":
         print(screen.most_places(sys.argv[2], sys.argv[3:]))
+    elif command == "near":
+        far = near(sys.argv[2], sys.argv[3], float(sys.argv[4]))
+        if far is None:
+            sys.exit(1)
+        print(f"{far:.1f}")
+    elif command == "label_height":
+        print(label_height(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5])))
     elif command == "differs":
         sys.exit(differs(sys.argv[2], sys.argv[3], *(int(v) for v in sys.argv[4:8])))
     else:

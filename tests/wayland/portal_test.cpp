@@ -641,10 +641,32 @@ private slots:
         QTest::newRow("scale 2, lower of two") << QSize(64, 96) << QRect(0, 0, 32, 48)
                                                << QRect(0, 16, 32, 32) << QSize(64, 64)
                                                << QRect(0, 32, 64, 64);
+        // Of another scale than the screen's device pixels: scaled to fit.
         QTest::newRow("scale 1 for a screen at 2") << QSize(64, 32) << QRect(0, 0, 64, 32)
-                                                   << QRect(0, 0, 64, 32) << QSize(128, 64) << QRect();
+                                                   << QRect(0, 0, 64, 32) << QSize(128, 64) << QRect(0, 0, 64, 32);
+        QTest::newRow("the output's pixels, more than X's at 2")
+            << QSize(1920, 1080) << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 540) << QSize(960, 540)
+            << QRect(0, 0, 1920, 1080);
+        QTest::newRow("the output's pixels, more than X's at 1.5")
+            << QSize(1920, 1080) << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720) << QSize(1280, 720)
+            << QRect(0, 0, 1920, 1080);
+        QTest::newRow("at 1.5, fewer than Qt's ratio 2")
+            << QSize(1920, 1080) << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720) << QSize(2560, 1440)
+            << QRect(0, 0, 1920, 1080);
+        QTest::newRow("at 1.25, a side rounded") << QSize(1366, 768) << QRect(0, 0, 1093, 614)
+                                                 << QRect(0, 0, 1093, 614) << QSize(1093, 614)
+                                                 << QRect(0, 0, 1366, 768);
+        QTest::newRow("the right of two at 2, for X's pixels")
+            << QSize(224, 64) << QRect(0, 0, 112, 32) << QRect(64, 0, 48, 24) << QSize(48, 24)
+            << QRect(128, 0, 96, 48);
         QTest::newRow("picture of another shape") << QSize(64, 40) << QRect(0, 0, 64, 32)
                                                   << QRect(0, 0, 64, 32) << QSize(64, 32) << QRect();
+        QTest::newRow("a screen of another shape") << QSize(64, 32) << QRect(0, 0, 64, 32)
+                                                   << QRect(0, 0, 64, 32) << QSize(64, 48) << QRect();
+        QTest::newRow("five times smaller") << QSize(64, 32) << QRect(0, 0, 64, 32) << QRect(0, 0, 64, 32)
+                                            << QSize(320, 160) << QRect();
+        QTest::newRow("five times larger") << QSize(320, 160) << QRect(0, 0, 64, 32) << QRect(0, 0, 64, 32)
+                                           << QSize(64, 32) << QRect();
         QTest::newRow("screen outside the picture") << QSize(64, 32) << QRect(0, 0, 64, 32)
                                                     << QRect(32, 0, 64, 32) << QSize(64, 32) << QRect();
     }
@@ -661,7 +683,10 @@ private slots:
             QVERIFY2(got.problem.contains(QStringLiteral("does not show the screen")), qPrintable(got.problem));
         } else {
             QVERIFY2(got.problem.isEmpty(), qPrintable(got.problem));
-            QCOMPARE(got.picture, picture.copy(part));
+            QImage expected = picture.copy(part);
+            if (part.size() != device)
+                expected = expected.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            QCOMPARE(got.picture, expected.convertToFormat(QImage::Format_RGB32));
         }
     }
 

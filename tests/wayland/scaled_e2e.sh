@@ -1,9 +1,8 @@
 #!/bin/bash
 # The real deskhunt binary in the headless Wayland session (run it under
-# tests/support/wayland_session.sh) with QT_SCALE_FACTOR=2, where the
-# game's own drawing path on Qt's Wayland platform does not apply: there
-# the plain Qt path draws, and one line on stderr says why; on xcb
-# (XWayland) nothing is said. Either way the playfield covers the output,
+# tests/support/wayland_session.sh) with QT_SCALE_FACTOR=2: on Qt's
+# Wayland platform the game's own drawing path at device pixels, on xcb
+# (XWayland) the X11 one; nothing is said. Either way the playfield covers the output,
 # its desktop copy is the compositor's screenshot pixel for pixel around
 # the (doubled) controls, the sprites move, and Escape ends it with code 0.
 #
@@ -37,13 +36,7 @@ grim later.png
     pass "$what: the sprites move" || fail "$what: nothing moved in a second"
 
 said=$(grep '^deskhunt:' deskhunt.err)
-if [ "$platform" = wayland ]; then
-    [ "$(grep -c '^deskhunt:' deskhunt.err)" = 1 ] &&
-        [ "$said" = "deskhunt: drawing through Qt's backing store: the window's pixel ratio is not 1" ] &&
-        pass "$what: one line: $said" || fail "$what: expected one line on the pixel ratio, got: $said"
-else
-    [ -z "$said" ] && pass "$what: nothing said" || fail "$what: deskhunt complained: $said"
-fi
+[ -z "$said" ] && pass "$what: nothing said" || fail "$what: deskhunt complained: $said"
 key_ends "$game" Escape "$what"
 [ -n "$keep" ] && cp later.png "$keep/$platform-scaled.png"
 exit $((failures > 0))
