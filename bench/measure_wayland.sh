@@ -34,7 +34,10 @@ game=$1 settle=$2 seconds=$3 starts=$4 rounds=$5 root=$6 probe=${7:-} kills=${8:
 cd "${DESKHUNT_TEST_DIR:?run under a session of tests/support}"
 cp "$root/Glass3.wav" .
 
-# The session's processes run as the session's user alone.
+# The session scripts name their compositor (SWAY_PID, KWIN_PID,
+# GNOME_SHELL_PID): other sessions may run beside this one, as the user
+# of this one, when the test stages run side by side. Without a name, the
+# user's only one.
 own() { pgrep -u "$(id -u)" -x "$1" | head -1; }
 
 shown_sway() { swaymsg -t get_tree | grep -q '"name": "Form1"'; }
@@ -44,10 +47,10 @@ shown_kwin() {
 }
 if [ -n "${SWAYSOCK:-}" ]; then
     session=sway compositor=${SWAY_PID:-$(own sway)} shown=shown_sway
-elif [ -n "$(own kwin_wayland)" ]; then
-    session=kwin compositor=$(own kwin_wayland) shown=shown_kwin
-elif [ -n "$(own gnome-shell)" ]; then
-    session=gnome compositor=$(own gnome-shell) shown=
+elif [ -n "${KWIN_PID:-}" ] || { [ -z "${GNOME_SHELL_PID:-}" ] && [ -n "$(own kwin_wayland)" ]; }; then
+    session=kwin compositor=${KWIN_PID:-$(own kwin_wayland)} shown=shown_kwin
+elif [ -n "${GNOME_SHELL_PID:-}" ] || [ -n "$(own gnome-shell)" ]; then
+    session=gnome compositor=${GNOME_SHELL_PID:-$(own gnome-shell)} shown=
     # The screenshot allowed beforehand, as a player allows it at the first
     # start: otherwise every start waits on GNOME's dialog.
     gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \

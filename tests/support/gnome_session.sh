@@ -18,7 +18,8 @@
 # when this script ends. CMD and its files must be readable by others.
 #
 # Inside CMD: WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (Xwayland) and the
-# session bus are set, WAYLAND_OUTPUT_SIZE is WxH, HOME is the session's
+# session bus are set, WAYLAND_OUTPUT_SIZE is WxH, GNOME_SHELL_PID is the
+# shell's, HOME is the session's
 # home (a fresh one) and DESKHUNT_TEST_DIR a scratch directory beside it;
 # WAYLAND_POINTER is the FIFO the helper reads its commands from and
 # WAYLAND_POINTER_ACKS the file it acknowledges "sync" in (see
@@ -126,6 +127,8 @@ inner() {
     export WAYLAND_DISPLAY=wayland-0 DISPLAY=$display
     export XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
     export WAYLAND_OUTPUT_SIZE=$size WAYLAND_OUTPUT_SCALE=${scale:-1}
+    # Other sessions' shells may run beside this one: this is ours.
+    export GNOME_SHELL_PID=$shell
     dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XAUTHORITY XDG_CURRENT_DESKTOP \
         XDG_SESSION_TYPE XDG_RUNTIME_DIR HOME
     # The portal picks its backends by XDG_CURRENT_DESKTOP when it starts.

@@ -26,7 +26,7 @@
 #
 # Inside CMD: WAYLAND_DISPLAY, DISPLAY (Xwayland) and the session bus are
 # set, WAYLAND_OUTPUT_SIZE is the output's device size, WAYLAND_OUTPUT_SCALE
-# is S and WAYLAND_POINTER_SIZE is WxH (the pointer moves in logical
+# is S, KWIN_PID is KWin's and WAYLAND_POINTER_SIZE is WxH (the pointer moves in logical
 # pixels), HOME is the session's home (a fresh one,
 # with a Pictures folder) and DESKHUNT_TEST_DIR a scratch directory beside
 # it; WAYLAND_POINTER and WAYLAND_POINTER_ACKS as in wayland_session.sh.
@@ -129,6 +129,8 @@ inner() {
     local device
     device=$(awk -v w="$width" -v h="$height" -v s="$scale" 'BEGIN { printf "%dx%d", w * s + 0.5, h * s + 0.5 }')
     export WAYLAND_DISPLAY DISPLAY WAYLAND_OUTPUT_SIZE=$device WAYLAND_OUTPUT_SCALE=$scale
+    # Other sessions' KWins may run beside this one: this is ours.
+    export KWIN_PID=$kwin
     export WAYLAND_POINTER_SIZE=$size
     # KWin's screenshot effect, which the portal's screenshots go through,
     # owns this name once it is loaded.
