@@ -37,6 +37,28 @@ QRect DeviceRect(const QRect& logical, qreal ratio) {
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+QRect LogicalRect(const QRect& device, qreal ratio) {
+    const int left = static_cast<int>(std::floor(device.x() / ratio));
+    const int top = static_cast<int>(std::floor(device.y() / ratio));
+    const int right = static_cast<int>(std::ceil((device.x() + device.width()) / ratio));
+    const int bottom = static_cast<int>(std::ceil((device.y() + device.height()) / ratio));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QRegion DirtyRegion(const std::vector<PixelRect>& dirty, qreal ratio, const QRect& window) {
+    QRegion region;
+    if (ratio == 1.0) {
+        for (const PixelRect& r : dirty) region += ToQRect(r).intersected(window);
+        return region;
+    }
+    const QRect device = DeviceRect(window, ratio);
+    for (const PixelRect& r : dirty) {
+        const QRect shown = DeviceRect(ToQRect(r), ratio).intersected(device);
+        if (!shown.isEmpty()) region += LogicalRect(shown, ratio).intersected(window);
+    }
+    return region;
+}
+
 namespace {
 
 // The device pixel boundary nearest to a logical coordinate, a half up.
@@ -155,11 +177,11 @@ void Compositor::SendDirty(PixelSink& sink) {
         }
         return;
     }
-    for (const PixelRect& r : frame.dirty) {
-        const QRect shown = ToQRect(r).intersected(frame.window.area);
-        if (!shown.isEmpty())
-            SendRect(DeviceRect(shown, frame.window.ratio).intersected(frame.surface.rect()), sink);
-    }
+    // Cut to the window in device pixels, not logical ones: the last
+    // device column and row lie partly beyond the last logical pixel.
+    const QRect window = DeviceRect(frame.window.area, frame.window.ratio).intersected(frame.surface.rect());
+    for (const PixelRect& r : frame.dirty)
+        SendRect(DeviceRect(ToQRect(r), frame.window.ratio).intersected(window), sink);
 }
 
 void Compositor::SendRect(const QRect& device, PixelSink& sink) {

@@ -40,6 +40,15 @@ inline QRect ToQRect(const PixelRect& r) { return QRect(r.left, r.top, r.Width()
 
 // The device pixels a logical rectangle covers, whole pixels outwards.
 QRect DeviceRect(const QRect& logical, qreal ratio);
+// The logical pixels a rectangle of device pixels touches, outwards.
+QRect LogicalRect(const QRect& device, qreal ratio);
+// What `dirty` (logical rectangles, changes of the scene) asks to be drawn
+// again in a window of `window` logical pixels: at a fractional ratio the
+// window's last device column and row lie partly beyond its last logical
+// pixel, and a sprite just past the edge shows there. So the rectangles
+// are cut to the window in device pixels, and given back as the logical
+// pixels that touch them.
+QRegion DirtyRegion(const std::vector<PixelRect>& dirty, qreal ratio, const QRect& window);
 
 // The device pixels a sprite, a label or the button's face shows on: each
 // edge of its logical rectangle on the nearest device pixel boundary (a

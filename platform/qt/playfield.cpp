@@ -39,12 +39,6 @@ QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QRegion ToRegion(const std::vector<PixelRect>& rects) {
-    QRegion region;
-    for (const PixelRect& r : rects) region += ToQRect(r);
-    return region;
-}
-
 }  // namespace
 
 QFont LabelFont() {
@@ -320,12 +314,9 @@ void Form1::Present(const Frame& frame) {
     }
     // Qt paints the window, at once: paintEvent shows the scene as it is.
     // Without a layer the ticks stay on the GUI thread, so this is there.
-    QRegion region = ToRegion(frame.dirty);
     const qreal ratio = frame.window.ratio;
-    for (const QRect& d : frame.exposed)
-        region += QRect(QPoint(static_cast<int>(std::floor(d.x() / ratio)), static_cast<int>(std::floor(d.y() / ratio))),
-                        QPoint(static_cast<int>(std::ceil((d.right() + 1) / ratio)) - 1,
-                               static_cast<int>(std::ceil((d.bottom() + 1) / ratio)) - 1));
+    QRegion region = DirtyRegion(frame.dirty, ratio, rect());
+    for (const QRect& d : frame.exposed) region += LogicalRect(d, ratio);
     region = region.intersected(rect());
     if (!region.isEmpty() && isVisible()) repaint(region);
 }
@@ -485,7 +476,7 @@ void Form1::paintEvent(QPaintEvent* event) {
         HandOver(QRegion());
         TakePending(painted_);
     }
-    const QRegion rest = ToRegion(painted_.dirty).intersected(rect()).subtracted(region);
+    const QRegion rest = DirtyRegion(painted_.dirty, look_.ratio, rect()).subtracted(region);
     if (!rest.isEmpty()) update(rest);
     QPainter painter(this);
     painter.setClipRegion(region);

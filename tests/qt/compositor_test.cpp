@@ -306,6 +306,44 @@ private slots:
         QCOMPARE(qGreen(pixels[3]), 255 - 8 * 6);  // device row 10 shows picture row 6
     }
 
+    // At 1.5 a window 321 pixels wide is 481.5 device pixels: its last
+    // device column, 481, lies half beyond logical pixel 320. A sprite at
+    // x = 320 whose first column is clear shows its second there, although
+    // its opaque box starts at 321, outside the window. When it moves
+    // away, that column must be drawn again, on both paths (no trail).
+    void theLastDeviceColumnIsDrawnAgain() {
+        constexpr qreal kRatio = 1.5;
+        const QRect window(0, 0, 321, 200);
+        Fixture f(kRatio);
+        f.window.area = window;
+        f.surface = PatternSurface(DeviceRect(window, kRatio).size());
+        QCOMPARE(f.surface.width(), 482);
+        QImage edge(32, 32, QImage::Format_ARGB32_Premultiplied);
+        edge.fill(Qt::transparent);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 1; x < 32; ++x) edge.setPixel(x, y, qRgb(0, 96, 40));
+        f.compositor.SetStorePicture({Form2Array::Image1, 1}, PreparePicture(edge));
+        f.scene.SetOpaqueBox({Form2Array::Image1, 1}, {1, 0, 32, 32});
+        for (int i = 0; i < form1::kIconCount; ++i) Place(f.scene, Sprite::Image1, i, {2000, 2000});
+        Place(f.scene, Sprite::Image2, 0, {2000, 2000});
+        MemorySink sink(f.surface.size());
+        f.compositor.Send(f.TakeFrame(QRegion(f.surface.rect())), sink);
+        Place(f.scene, Sprite::Image1, 0, {320, 50});
+        f.scene.SetPicture(Sprite::Image1, 0, {Form2Array::Image1, 1});
+        f.compositor.Send(f.TakeFrame(), sink);
+        // Device rows 75 to 122.
+        QCOMPARE(sink.Shown().pixel(481, 90), qRgb(0, 96, 40));
+        QCOMPARE(sink.Shown().pixel(480, 90), f.surface.pixel(480, 90));
+
+        Place(f.scene, Sprite::Image1, 0, {2000, 2000});
+        const Frame away = f.TakeFrame();
+        f.compositor.Send(away, sink);
+        for (int y = 75; y < 123; ++y) QCOMPARE(sink.Shown().pixel(481, y), f.surface.pixel(481, y));
+        // A paint of what the frame dirtied reaches the column too.
+        QCOMPARE(DirtyRegion(away.dirty, kRatio, window).boundingRect().right(), 320);
+        QCOMPARE(DirtyRegion(away.dirty, 1.0, window), QRegion());
+    }
+
     // A sprite given a store picture shows the store's own pixels: every
     // sprite that shows it draws the one prepared object, which shares the
     // store picture's data; no copy is made per sprite. Until the game

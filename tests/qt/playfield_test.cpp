@@ -254,19 +254,27 @@ private slots:
             for (int y = r.top(); y <= r.bottom(); ++y)
                 for (int x = r.left(); x <= r.right(); ++x) covered.setPixel(x, y, 1);
         };
-        for (const Element& e : game.Hooks().Controls().FrontToBack()) cover(ToDevice(ToQRect(e.rect), 1));
+        const auto controls = game.Hooks().Controls().FrontToBack();
+        for (const Element& e : controls) cover(ToDevice(ToQRect(e.rect), 1));
         cover(ToDevice(game.Command1().geometry(), 1));
 
         qint64 free = 0, differing = 0;
+        QStringList where;
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x) {
                 if (covered.pixelIndex(x, y)) continue;
                 ++free;
-                if (shown.pixel(x, y) != desktop_.pixel(x, y)) ++differing;
+                if (shown.pixel(x, y) == desktop_.pixel(x, y)) continue;
+                if (++differing <= 5)
+                    where << QStringLiteral("(%1, %2): %3 not %4")
+                                 .arg(x).arg(y)
+                                 .arg(shown.pixel(x, y), 8, 16, QLatin1Char('0'))
+                                 .arg(desktop_.pixel(x, y), 8, 16, QLatin1Char('0'));
             }
         }
         QVERIFY(free > shown.width() * shown.height() / 2);
-        QCOMPARE(differing, qint64{0});
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ where no control lies: %2")
+                                                .arg(differing).arg(where.join(QStringLiteral("; ")))));
 
         // And the sprites really are drawn: most icons on screen differ
         // from the desktop beneath them.
