@@ -14,9 +14,9 @@
 # The chroot is kept between runs in DESKHUNT_TRIXIE_CACHE
 # (/var/cache/deskhunt-trixie), under a key made of the package lists, the
 # installer and this script's recipe version, and made anew (debootstrap and
-# both lists: about 3 minutes and 5.5 GB) when one of them changes; the old
+# both lists: about 3 minutes and 4.3 GB) when one of them changes; the old
 # one then goes once no run uses it. DESKHUNT_TRIXIE_KEEP=1 keeps the run's
-# copy of the tree (with its build) inside the chroot. Needs root.
+# copy of the tree (with its build) until the next run. Needs root.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 suite=trixie
@@ -37,10 +37,11 @@ unmount_all() {
 }
 
 # Inside a mount namespace of its own (see below): mounts what programs in
-# the chroot need, then runs "$@" there with a clean environment, from DIR.
+# the chroot need, with the folder VAR_TMP (unless "-") as its /var/tmp,
+# then runs "$@" there with a clean environment, from DIR.
 if [ "${1:-}" = --in-namespace ]; then
-    tree=$2 dir=$3
-    shift 3
+    tree=$2 var_tmp=$3 dir=$4
+    shift 4
     trap 'unmount_all "$tree"' EXIT
     # The chroot's root a mount point of its own: unshare inside (the
     # session scripts') needs one to make its mounts private.
@@ -49,18 +50,45 @@ if [ "${1:-}" = --in-namespace ]; then
         mount --rbind /sys "$tree/sys" &&
         mount --rbind /dev "$tree/dev" &&
         mount -t tmpfs -o mode=1777 tmpfs "$tree/dev/shm" &&
-        mount -t tmpfs -o mode=1777 tmpfs "$tree/tmp" || { echo "test_trixie: cannot mount in $tree"; exit 1; }
+        mount -t tmpfs -o mode=1777 tmpfs "$tree/tmp" &&
+        { [ "$var_tmp" = - ] || mount --bind "$var_tmp" "$tree/var/tmp"; } ||
+        { echo "test_trixie: cannot mount in $tree"; exit 1; }
     mkdir -p "$tree/run/lock"
     chroot "$tree" /usr/bin/env -i PATH="$path" HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
         /bin/bash -c 'cd "$0" && exec "$@"' "$dir" "$@"
     exit $?
 fi
 
-# In a private mount namespace, from DIR (a path inside the chroot).
-in_chroot() {  # TREE DIR COMMAND...
+# COMMAND in a private mount namespace and a PID namespace of its own: when
+# it ends, or this script is stopped, the kernel ends every process left
+# inside, and the mounts made there go with them. Without --foreground,
+# COMMAND's input is /dev/null.
+in_namespaces() {  # [--foreground] COMMAND...
+    local run=(unshare --mount --propagation private --pid --fork --kill-child --) pid status
+    if [ "$1" = --foreground ]; then
+        shift
+        "${run[@]}" "$@"
+        return
+    fi
+    "${run[@]}" "$@" &
+    pid=$!
+    # unshare waits through TERM and INT; killed, it takes the namespaces along.
+    trap 'kill -KILL "$pid" 2>/dev/null; exit 143' TERM INT HUP
+    wait "$pid"
+    status=$?
+    while kill -0 "$pid" 2>/dev/null; do wait "$pid"; status=$?; done
+    trap - TERM INT HUP
+    return $status
+}
+# COMMAND inside the chroot TREE, from DIR (a path inside it); a run's own
+# /var/tmp is the folder $var_tmp, when set.
+var_tmp=
+in_chroot() {  # [--foreground] TREE DIR COMMAND...
+    local how=()
+    [ "$1" = --foreground ] && { how=(--foreground); shift; }
     local tree=$1 dir=$2
     shift 2
-    unshare --mount --propagation private -- "$0" --in-namespace "$tree" "$dir" "$@"
+    in_namespaces "${how[@]}" "$0" --in-namespace "$tree" "${var_tmp:--}" "$dir" "$@"
 }
 
 [ "$(id -u)" = 0 ] || { echo "test_trixie: needs root (debootstrap, chroot, mounts)"; exit 1; }
@@ -106,7 +134,7 @@ make_tree() {
     remove_tree "$new"
     echo "test_trixie: making the $suite chroot in $tree from $mirror (logs/trixie/debootstrap.log)"
     # In a mount namespace too: debootstrap's mounts inside go with it.
-    if ! unshare --mount --propagation private -- debootstrap --variant=minbase --include=ca-certificates \
+    if ! in_namespaces debootstrap --variant=minbase --include=ca-certificates \
         "$suite" "$new" "$mirror" >"$logs/debootstrap.log" 2>&1; then
         echo "test_trixie: debootstrap failed:"
         tail -n 20 "$logs/debootstrap.log"
@@ -158,17 +186,36 @@ for old in "$cache/$suite"-*; do
         rm -f "$old.lock"
     fi
 done
+# Each run has a folder of its own, locked while it runs, that is the
+# chroot's /var/tmp (where the sessions of the tests keep their files), so
+# that runs side by side never meet, and what a run stopped by force leaves
+# goes at the next.
+mkdir -p "$cache/runs"
+for old in "$cache/runs"/run.*; do
+    [[ $old != *.lock ]] && [ -d "$old" ] && flock -n -x "$old.lock" true || continue
+    rm -rf --one-file-system "$old"
+    rm -f "$old.lock"
+done
+run=$(mktemp -d "$cache/runs/run.XXXXXX")
+exec 7>"$run.lock"
+flock 7
 flock -u 8
 
 # A clean copy of the working tree (what git tracks, and new files it does
 # not ignore; no build folders, no logs).
-work=$(mktemp -d "$tree/var/tmp/deskhunt.XXXXXX")
-dir=${work#"$tree"}
-if [ -z "${DESKHUNT_TRIXIE_KEEP:-}" ]; then
-    trap 'rm -rf --one-file-system "$work"' EXIT
-else
-    echo "test_trixie: the copy of the tree stays in $work"
-fi
+var_tmp=$run/var-tmp
+mkdir -m 1777 "$var_tmp"
+work=$var_tmp/deskhunt
+dir=/var/tmp/deskhunt
+mkdir "$work"
+wayland=
+cleanup() {
+    [ -z "$wayland" ] || kill -TERM "$wayland" 2>/dev/null
+    wait
+    [ -n "${DESKHUNT_TRIXIE_KEEP:-}" ] || rm -rf --one-file-system "$run" "$run.lock"
+}
+trap cleanup EXIT
+[ -z "${DESKHUNT_TRIXIE_KEEP:-}" ] || echo "test_trixie: the copy of the tree stays in $work (the chroot's $dir)"
 if git -C "$root" rev-parse --show-toplevel >/dev/null 2>&1; then
     (cd "$root" && git ls-files -z --cached --others --exclude-standard |
         while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
@@ -181,9 +228,9 @@ if [ "${1:-}" = --shell ]; then
     shift
     if [ $# -eq 0 ]; then
         echo "test_trixie: a shell in $dir inside $tree; build with the README's commands"
-        in_chroot "$tree" "$dir" /bin/bash -i
+        in_chroot --foreground "$tree" "$dir" /bin/bash -i
     else
-        in_chroot "$tree" "$dir" /bin/bash -c "$*"
+        in_chroot --foreground "$tree" "$dir" /bin/bash -c "$*"
     fi
     exit $?
 fi
@@ -219,6 +266,7 @@ if step build "cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TES
     wayland=$!
     step gnome tools/test_gnome.sh || say_failures gnome
     wait $wayland || { failed+=(wayland); say_failures wayland; }
+    wayland=
 else
     tail -n 30 "$logs/build.log"
 fi
