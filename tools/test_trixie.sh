@@ -64,13 +64,13 @@ fi
 # inside, and the mounts made there go with them. Without --foreground,
 # COMMAND's input is /dev/null.
 in_namespaces() {  # [--foreground] COMMAND...
-    local run=(unshare --mount --propagation private --pid --fork --kill-child --) pid status
+    local namespaces=(unshare --mount --propagation private --pid --fork --kill-child --) pid status
     if [ "$1" = --foreground ]; then
         shift
-        "${run[@]}" "$@"
+        "${namespaces[@]}" "$@"
         return
     fi
-    "${run[@]}" "$@" &
+    "${namespaces[@]}" "$@" &
     pid=$!
     # unshare waits through TERM and INT; killed, it takes the namespaces along.
     trap 'kill -KILL "$pid" 2>/dev/null; exit 143' TERM INT HUP
@@ -196,14 +196,14 @@ for old in "$cache/runs"/run.*; do
     rm -rf --one-file-system "$old"
     rm -f "$old.lock"
 done
-run=$(mktemp -d "$cache/runs/run.XXXXXX")
-exec 7>"$run.lock"
+run_dir=$(mktemp -d "$cache/runs/run.XXXXXX")
+exec 7>"$run_dir.lock"
 flock 7
 flock -u 8
 
 # A clean copy of the working tree (what git tracks, and new files it does
 # not ignore; no build folders, no logs).
-var_tmp=$run/var-tmp
+var_tmp=$run_dir/var-tmp
 mkdir -m 1777 "$var_tmp"
 work=$var_tmp/deskhunt
 dir=/var/tmp/deskhunt
@@ -212,7 +212,7 @@ wayland=
 cleanup() {
     [ -z "$wayland" ] || kill -TERM "$wayland" 2>/dev/null
     wait
-    [ -n "${DESKHUNT_TRIXIE_KEEP:-}" ] || rm -rf --one-file-system "$run" "$run.lock"
+    [ -n "${DESKHUNT_TRIXIE_KEEP:-}" ] || rm -rf --one-file-system "$run_dir" "$run_dir.lock"
 }
 trap cleanup EXIT
 [ -z "${DESKHUNT_TRIXIE_KEEP:-}" ] || echo "test_trixie: the copy of the tree stays in $work (the chroot's $dir)"
