@@ -95,7 +95,8 @@ in_chroot() {  # [--foreground] TREE DIR COMMAND...
 for tool in debootstrap unshare chroot flock sha256sum; do
     command -v "$tool" >/dev/null || { echo "test_trixie: $tool is not installed"; exit 1; }
 done
-rm -rf "$logs"
+# A shell leaves the logs of the last run alone (it may run beside one).
+[ "${1:-}" = --shell ] || rm -rf "$logs"
 mkdir -p "$logs" "$cache"
 
 # The URI this machine's apt takes SUITE from ("deb" lines and deb822
