@@ -254,7 +254,8 @@ say_failures() {
 
 start=$SECONDS
 # What the lists name that trixie lacks, the installer says; here that fails.
-step packages 'tools/install_packages.sh --tests 2>&1 | tee /dev/fd/2 | { ! grep -q "has no package"; }'
+step packages 'out=$(tools/install_packages.sh --tests 2>&1); status=$?; printf "%s\n" "$out"
+    [ $status -eq 0 ] && ! grep -q "has no package" <<<"$out"'
 grep "has no package" "$logs/packages.log"
 ctest_run="ctest --test-dir build --output-on-failure --timeout 600 -j$(( (jobs + 1) / 2 ))"
 if step build "cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON &&
