@@ -44,7 +44,7 @@ fi
 # The slow stages, the longest first (as they take on a machine of a few
 # cores), so that the last ones to start are short. A tools/test_*.sh not
 # named here runs after those that are.
-longest_first=(test_tsan test_pipewire test_win32 test_wayland test_gnome test_bench test_kde test_fuzz
+longest_first=(test_tsan test_trixie test_pipewire test_win32 test_wayland test_gnome test_bench test_kde test_fuzz
     test_screenshot test_package test_packages test_desktops)
 stages=(sanitizers)  # the build with AddressSanitizer and UBSan, the longest
 for name in "${longest_first[@]}"; do

@@ -47,6 +47,13 @@ x1=$(cpu_ns "$XVFB_PID")
 w1=$(cpu_ns "${XWAYLAND_PID:-none}")
 t1=$(date +%s.%N)
 rss=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status")
+# A server that went meanwhile would count as 0 at the end: a wrong share.
+for server in "$XVFB_PID" "${XWAYLAND_PID:-}"; do
+    if [ -n "$server" ] && [ "$server" != none ] && ! kill -0 "$server" 2>/dev/null; then
+        echo "measure_display: the server $server ended during the measurement of $name" >&2
+        exit 1
+    fi
+done
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 

@@ -89,10 +89,32 @@ if [ "$starts" -gt 0 ] && [ -n "$shown" ]; then
     for _ in $(seq "$starts"); do times+=("$(start_once)"); done
     startup=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
 fi
-# sway starts Xwayland when the first X client connects, and keeps it; KWin
-# and GNOME Shell start it with the session.
-xprop -root >/dev/null 2>&1 || true
-xwayland=$(own Xwayland || true)
+# sway starts Xwayland when the first X client connects; sway 1.10 has it
+# quit 10 s after the last one leaves (-terminate 10), and starts a new one
+# at the next. KWin and GNOME Shell start it with the session. An idle X
+# client of the bench's holds it from here to the end, so that it is one
+# process all along, as on a desktop where any X program runs: its share is
+# then counted in every round.
+display_number=${DISPLAY#*:}
+display_number=${display_number%%.*}
+xprop -root -spy WM_NAME >/dev/null 2>&1 &
+holder=$!
+trap 'kill "$holder" 2>/dev/null || true' EXIT
+xwayland=
+for _ in $(seq 600); do
+    # The one serving this session's display (other sessions may run
+    # beside it), else the newest: one that was quitting as the holder
+    # came may linger.
+    xwayland=$(pgrep -n -u "$(id -u)" -f "^(/usr/bin/)?Xwayland :${display_number}( |\$)" ||
+        pgrep -n -u "$(id -u)" -x Xwayland || true)
+    [ -n "$xwayland" ] && xprop -root WM_NAME >/dev/null 2>&1 && break
+    xwayland=
+    sleep 0.05
+done
+if [ -z "$xwayland" ] || ! kill -0 "$holder" 2>/dev/null; then
+    echo "measure_wayland: no Xwayland answered within 30 s" >&2
+    exit 1
+fi
 # rounds PREFIX STARTUP: the rounds, each line after PREFIX.
 rounds() {
     for round in $(seq "$rounds"); do
