@@ -39,6 +39,8 @@ struct Globals {
     wp_viewporter* viewporter = nullptr;
 };
 
+constexpr bool kQtKeepsViewports = QT_VERSION >= QT_VERSION_CHECK(6, 5, 0);
+
 void AnnounceGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                     std::uint32_t) {
     auto& globals = *static_cast<Globals*>(data);
@@ -156,12 +158,21 @@ std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, std::string*
     layer->viewporter_ = globals.viewporter;
     if (answered < 0) return fail("the Wayland compositor did not answer");
     if (!layer->shm_) return fail("the compositor has no wl_shm");
+    // From Qt 6.5 on, Qt gives its surfaces a viewport of its own (and
+    // scales fractionally itself, through fractional-scale-v1): a second
+    // viewport on the surface is a protocol error that ends the connection.
+    if (kQtKeepsViewports && layer->viewporter_) {
+        wp_viewporter_destroy(layer->viewporter_);
+        layer->viewporter_ = nullptr;
+    }
     // A buffer of more pixels than the surface's covers it at a whole
     // scale (wl_surface's), or at any through a viewport.
     QWindow* handle = window.windowHandle();
     const qreal scale = handle ? window.devicePixelRatioF() / QHighDpiScaling::factor(handle) : 1.0;
     if (!layer->viewporter_ && scale != std::round(scale))
-        return fail("the output's scale is not whole, and the compositor has no wp_viewporter");
+        return fail(kQtKeepsViewports
+                        ? "the output's scale is not whole, and Qt keeps the surface's viewport itself"
+                        : "the output's scale is not whole, and the compositor has no wp_viewporter");
     if (!layer->Follow(window)) return fail("the window has no Wayland surface");
     layer->watch_ = std::make_unique<WaylandSurfaceWatch>(*layer, window);
     if (!layer->watch_->Watching()) return fail("Qt's Wayland window does not say when its surface goes");

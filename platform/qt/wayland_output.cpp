@@ -76,7 +76,9 @@ void AnnounceGlobal(void* data, wl_registry* registry, std::uint32_t name, const
         found.xdgManager = static_cast<zxdg_output_manager_v1*>(wl_registry_bind(
             registry, name, &zxdg_output_manager_v1_interface, std::min<std::uint32_t>(version, 3)));
     } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
-        found.viewporter = true;
+        // From Qt 6.5 on, Qt keeps the surfaces' viewports (and their
+        // fractional scale) itself: the playfield draws at Qt's ratio.
+        found.viewporter = QT_VERSION < QT_VERSION_CHECK(6, 5, 0);
     }
 }
 void RemoveGlobal(void*, wl_registry*, std::uint32_t) {}
