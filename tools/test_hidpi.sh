@@ -1,8 +1,9 @@
 #!/bin/bash
 # The playfield at an output scale, as laptop users run it: headless sway at
-# scales 2 and 1.5 and KWin at 1.5, each on an output of 1920 x 1080 device
-# pixels, once with Qt's Wayland platform and once with X11 on XWayland
-# (tests/wayland/hidpi_e2e.sh).
+# scales 2 and 1.5, KWin at 1.5 and GNOME Shell at 2 and 1.5 (mutter's
+# fractional scale, an experimental feature of its), each on an output of
+# 1920 x 1080 device pixels, once with Qt's Wayland platform and once with
+# X11 on XWayland (tests/wayland/hidpi_e2e.sh).
 # DESKHUNT_HIDPI_KEEP=DIR keeps the screenshots.
 # Uses the binaries in build/, which ./test.sh builds first. Needs root, or
 # a user sway accepts (see tests/support/wayland_session.sh).
@@ -55,6 +56,16 @@ for platform in wayland xcb; do
         "$root/tests/wayland/hidpi_e2e.sh" "$game" "$root" "$platform" $keep >"$log" 2>&1 &
     pids+=($!)
     logs+=("$log")
+done
+for scale in 2 1.5; do
+    for platform in wayland xcb; do
+        log=$work/gnome-$scale-$platform.log
+        "$root/tests/support/gnome_session.sh" --size 1920x1080 --scale "$scale" \
+            --background "$work/background.png" -- \
+            "$root/tests/wayland/hidpi_e2e.sh" "$game" "$root" "$platform" $keep >"$log" 2>&1 &
+        pids+=($!)
+        logs+=("$log")
+    done
 done
 for i in "${!pids[@]}"; do
     wait "${pids[$i]}" || failed=1
