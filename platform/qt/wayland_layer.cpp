@@ -28,7 +28,10 @@ namespace {
 // Composing goes straight into the buffer (Into); a strip is never asked for.
 constexpr int kMaxPixelsPerStrip = 64 * 1024;
 // More changes than this since a buffer was last sent: it is composed whole.
-constexpr std::size_t kMaxStaleRects = 256;
+// A compositor that copies each buffer at once (mutter) gives the same one
+// back frame after frame and holds it only now and then: by then the other
+// lacks what dozens of frames changed, far less than the whole window.
+constexpr std::size_t kMaxStaleRects = 4096;
 // More than this in one frame: the damage is the whole window.
 constexpr std::size_t kMaxDamageRects = 256;
 // Qt's buffer goes out after its paint: a tick or two may commit before it.
