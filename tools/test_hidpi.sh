@@ -39,33 +39,24 @@ failed=0
 # file of its own, shown in order once all have ended.
 pids=()
 logs=()
-for scale in 2 1.5; do
-    for platform in wayland xcb; do
-        log=$work/sway-$scale-$platform.log
-        "$root/tests/support/wayland_session.sh" --pointer-tool "$pointer" --size 1920x1080 --scale "$scale" \
-            --background "$work/background.png" -- \
-            "$root/tests/wayland/hidpi_e2e.sh" "$game" "$root" "$platform" $keep >"$log" 2>&1 &
-        pids+=($!)
-        logs+=("$log")
-    done
-done
-for platform in wayland xcb; do
-    log=$work/kwin-1.5-$platform.log
-    "$root/tests/support/kde_session.sh" --pointer-tool "$pointer" --desktop-tool "$desktop" --size 1280x720 \
-        --scale 1.5 --background "$work/background.ppm" -- \
-        "$root/tests/wayland/hidpi_e2e.sh" "$game" "$root" "$platform" $keep >"$log" 2>&1 &
+# case_in NAME SESSION ARGS...: the test on PLATFORM ($platform) in that session,
+# started in the background, its output in $work/NAME-PLATFORM.log.
+case_in() {
+    local log=$work/$1-$platform.log session=$2
+    shift 2
+    "$root/tests/support/$session" "$@" -- "$root/tests/wayland/hidpi_e2e.sh" "$game" "$root" "$platform" $keep \
+        >"$log" 2>&1 &
     pids+=($!)
     logs+=("$log")
-done
-for scale in 2 1.5; do
-    for platform in wayland xcb; do
-        log=$work/gnome-$scale-$platform.log
-        "$root/tests/support/gnome_session.sh" --size 1920x1080 --scale "$scale" \
-            --background "$work/background.png" -- \
-            "$root/tests/wayland/hidpi_e2e.sh" "$game" "$root" "$platform" $keep >"$log" 2>&1 &
-        pids+=($!)
-        logs+=("$log")
+}
+for platform in wayland xcb; do
+    for scale in 2 1.5; do
+        case_in "sway-$scale" wayland_session.sh --pointer-tool "$pointer" --size 1920x1080 --scale "$scale" \
+            --background "$work/background.png"
+        case_in "gnome-$scale" gnome_session.sh --size 1920x1080 --scale "$scale" --background "$work/background.png"
     done
+    case_in kwin-1.5 kde_session.sh --pointer-tool "$pointer" --desktop-tool "$desktop" --size 1280x720 \
+        --scale 1.5 --background "$work/background.ppm"
 done
 for i in "${!pids[@]}"; do
     wait "${pids[$i]}" || failed=1

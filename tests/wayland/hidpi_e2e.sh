@@ -107,16 +107,22 @@ want=$(dev 23)
 said=$(grep '^deskhunt:' deskhunt.err)
 [ -z "$said" ] && pass "$what: nothing said" || fail "$what: deskhunt said: $said"
 
-sweep_watched "$pw" "$ph" 2
-score_changed=
-for shot in shots/*.png; do
-    "$check" differs start.png "$shot" "$(dev 122)" "$(dev 10)" "$(dev 77)" "$(dev 21)" && {
-        score_changed=$shot
-        break
-    }
+# Up to three sweeps: on a loaded machine a compositor that renders in
+# software (GNOME Shell with an X window on llvmpipe) may merge the moves
+# of one sweep so that it passes by every icon.
+score_changed= sweeps=0
+while [ -z "$score_changed" ] && [ $sweeps -lt 3 ]; do
+    sweeps=$((sweeps + 1))
+    sweep_watched "$pw" "$ph" 2
+    for shot in shots/*.png; do
+        "$check" differs start.png "$shot" "$(dev 122)" "$(dev 10)" "$(dev 77)" "$(dev 21)" && {
+            score_changed=$shot
+            break
+        }
+    done
 done
-[ -n "$score_changed" ] && pass "$what: the sweep kills: the score changes ($score_changed)" ||
-    fail "$what: the score label never changed during the sweep ($(shots_taken) shots)"
+[ -n "$score_changed" ] && pass "$what: the sweep kills: the score changes ($score_changed, sweep $sweeps)" ||
+    fail "$what: the score label never changed during $sweeps sweeps ($(shots_taken) shots in the last)"
 key_ends "$game" Escape "$what"
 left=$(files_left; [ -z "$kde$gnome" ] && ls /tmp/out.png 2>/dev/null)
 [ -z "$left" ] && pass "$what: no screenshot file left" || fail "$what: screenshot files left behind: $left"
