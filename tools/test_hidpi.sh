@@ -1,8 +1,9 @@
 #!/bin/bash
 # The playfield at an output scale, as laptop users run it: headless sway at
-# scales 2 and 1.5 and KWin at 1.5, each on an output of 1920 x 1080 device
-# pixels, once with Qt's Wayland platform and once with X11 on XWayland
-# (tests/wayland/hidpi_e2e.sh).
+# scales 2 and 1.5, KWin at 1.5 and GNOME Shell at 2 and 1.5 (mutter's
+# fractional scale, an experimental feature of its), each on an output of
+# 1920 x 1080 device pixels, once with Qt's Wayland platform and once with
+# X11 on XWayland (tests/wayland/hidpi_e2e.sh).
 # DESKHUNT_HIDPI_KEEP=DIR keeps the screenshots.
 # Uses the binaries in build/, which ./test.sh builds first. Needs root, or
 # a user sway accepts (see tests/support/wayland_session.sh).
@@ -38,23 +39,24 @@ failed=0
 # file of its own, shown in order once all have ended.
 pids=()
 logs=()
-for scale in 2 1.5; do
-    for platform in wayland xcb; do
-        log=$work/sway-$scale-$platform.log
-        "$root/tests/support/wayland_session.sh" --pointer-tool "$pointer" --size 1920x1080 --scale "$scale" \
-            --background "$work/background.png" -- \
-            "$root/tests/wayland/hidpi_e2e.sh" "$game" "$root" "$platform" $keep >"$log" 2>&1 &
-        pids+=($!)
-        logs+=("$log")
-    done
-done
-for platform in wayland xcb; do
-    log=$work/kwin-1.5-$platform.log
-    "$root/tests/support/kde_session.sh" --pointer-tool "$pointer" --desktop-tool "$desktop" --size 1280x720 \
-        --scale 1.5 --background "$work/background.ppm" -- \
-        "$root/tests/wayland/hidpi_e2e.sh" "$game" "$root" "$platform" $keep >"$log" 2>&1 &
+# case_in NAME SESSION ARGS...: the test on PLATFORM ($platform) in that session,
+# started in the background, its output in $work/NAME-PLATFORM.log.
+case_in() {
+    local log=$work/$1-$platform.log session=$2
+    shift 2
+    "$root/tests/support/$session" "$@" -- "$root/tests/wayland/hidpi_e2e.sh" "$game" "$root" "$platform" $keep \
+        >"$log" 2>&1 &
     pids+=($!)
     logs+=("$log")
+}
+for platform in wayland xcb; do
+    for scale in 2 1.5; do
+        case_in "sway-$scale" wayland_session.sh --pointer-tool "$pointer" --size 1920x1080 --scale "$scale" \
+            --background "$work/background.png"
+        case_in "gnome-$scale" gnome_session.sh --size 1920x1080 --scale "$scale" --background "$work/background.png"
+    done
+    case_in kwin-1.5 kde_session.sh --pointer-tool "$pointer" --desktop-tool "$desktop" --size 1280x720 \
+        --scale 1.5 --background "$work/background.ppm"
 done
 for i in "${!pids[@]}"; do
     wait "${pids[$i]}" || failed=1

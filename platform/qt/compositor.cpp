@@ -70,9 +70,10 @@ QPoint DeviceCorner(QPoint logical, qreal ratio) {
 
 // The picture's pixel for each of `shown` device pixels along one axis of a
 // picture `size` pixels long: floor((i + 1/2) * size / shown), exactly.
-void AddSamples(std::vector<int>& samples, int size, int shown) {
-    for (int i = 0; i < shown; ++i)
-        samples.push_back(static_cast<int>((2LL * i + 1) * size / (2LL * shown)));
+std::vector<int> Samples(int size, int shown) {
+    std::vector<int> samples(static_cast<std::size_t>(std::max(shown, 0)));
+    for (int i = 0; i < shown; ++i) samples[i] = static_cast<int>((2LL * i + 1) * size / (2LL * shown));
+    return samples;
 }
 
 }  // namespace
@@ -108,6 +109,7 @@ PreparedPicture PreparePicture(const QImage& picture) {
 }
 
 void Compositor::SetStorePicture(Picture picture, PreparedPicture pixels) {
+    scaled_.clear();
     const int k = picture.index;
     if (picture.array == Form2Array::Image1 && k >= 0 && k < form2::kIconPictureCount)
         icons_[k] = std::move(pixels);
@@ -116,6 +118,7 @@ void Compositor::SetStorePicture(Picture picture, PreparedPicture pixels) {
 }
 
 void Compositor::SetDesignPicture(Picture picture, PreparedPicture pixels) {
+    scaled_.clear();
     (picture.array == Form2Array::Image1 ? designIcon_ : designBurst_) = std::move(pixels);
 }
 
@@ -186,10 +189,15 @@ void Compositor::SendDirty(PixelSink& sink) {
 
 void Compositor::SendRect(const QRect& device, PixelSink& sink) {
     if (device.isEmpty()) return;
+    int stride = 0;
+    if (std::uint32_t* in = sink.Into(device, &stride)) {
+        ComposeStrip(device, in, stride);
+        return;
+    }
     const int rows = std::max(1, sink.MaxPixels() / device.width());
     for (int top = device.top(); top <= device.bottom(); top += rows) {
         const QRect strip(device.left(), top, device.width(), std::min(rows, device.bottom() + 1 - top));
-        ComposeStrip(strip, sink.Begin(strip.size()));
+        ComposeStrip(strip, sink.Begin(strip.size()), strip.width());
         sink.Put(strip.topLeft());
     }
 }
@@ -197,7 +205,7 @@ void Compositor::SendRect(const QRect& device, PixelSink& sink) {
 void Compositor::ComposeRect(const Frame& frame, const QRect& device, std::uint32_t* pixels) {
     Begin(frame);
     Gather();
-    ComposeStrip(device, pixels);
+    ComposeStrip(device, pixels, device.width());
     frame_ = nullptr;
 }
 
@@ -269,7 +277,7 @@ void Compositor::PaintComposed(QPainter& painter, const QRegion& region) {
         const QRect device = DeviceRect(r, ratio).intersected(surface);
         if (device.isEmpty()) continue;
         QImage composed(device.size(), QImage::Format_RGB32);  // rows packed: 4 bytes a pixel
-        ComposeStrip(device, reinterpret_cast<std::uint32_t*>(composed.bits()));
+        ComposeStrip(device, reinterpret_cast<std::uint32_t*>(composed.bits()), device.width());
         painter.drawImage(device.topLeft(), composed);
     }
     painter.restore();
@@ -297,7 +305,23 @@ const QImage& Compositor::LabelImage(const Element& label, qreal ratio) {
     return rendered.image;
 }
 
-void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
+const PreparedPicture& Compositor::Scaled(const PreparedPicture& picture, QSize shown) {
+    PreparedPicture& scaled = scaled_[{&picture, shown.width(), shown.height()}];
+    if (!scaled.image.isNull()) return scaled;
+    const std::vector<int> columns = Samples(picture.width, shown.width());
+    const std::vector<int> rows = Samples(picture.height, shown.height());
+    QImage image(shown, QImage::Format_ARGB32_Premultiplied);
+    const std::uint32_t* bits = picture.Bits();
+    for (int y = 0; y < shown.height(); ++y) {
+        auto* to = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        const std::uint32_t* from = bits + std::size_t(rows[y]) * picture.stride;
+        for (int x = 0; x < shown.width(); ++x) to[x] = from[columns[x]];
+    }
+    scaled = PreparePicture(image);
+    return scaled;
+}
+
+void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels, int stride) {
     const int w = device.width();
     // Plain copies and blends, with plain rectangles, as this runs for every
     // strip of every tick.
@@ -306,40 +330,31 @@ void Compositor::ComposeStrip(const QRect& device, std::uint32_t* pixels) {
     if (!surfaceBits_ || fromSurface.Width() != strip.Width() || fromSurface.Height() != strip.Height()) {
         // Beyond the desktop copy (there is none yet, or the window is
         // larger): black.
-        std::fill(pixels, pixels + static_cast<std::size_t>(w) * strip.Height(), 0xff000000u);
+        for (int y = 0; y < strip.Height(); ++y)
+            std::fill(pixels + std::size_t(y) * stride, pixels + std::size_t(y) * stride + w, 0xff000000u);
     }
     if (!fromSurface.Empty())
-        Copy(pixels + (fromSurface.top - strip.top) * w + (fromSurface.left - strip.left), w,
+        Copy(pixels + (fromSurface.top - strip.top) * stride + (fromSurface.left - strip.left), stride,
              surfaceBits_ + fromSurface.top * surfaceStride_ + fromSurface.left, surfaceStride_,
              fromSurface.Width(), fromSurface.Height());
     for (const Item& item : items_) {
         if (!item.bits) continue;
         const PixelRect part = item.at.Intersect(strip);
         if (part.Empty()) continue;
-        std::uint32_t* dst = pixels + (part.top - strip.top) * w + (part.left - strip.left);
-        if (item.columns >= 0) {
-            // A sprite scaled to the ratio: each device pixel one picture pixel.
-            const int* columns = samples_.data() + item.columns + (part.left - item.at.left);
-            const int* rows = samples_.data() + item.sampledRows;
-            for (int y = part.top; y < part.bottom; ++y, dst += w) {
-                const std::uint32_t* src = item.bits + rows[y - item.at.top] * item.stride;
-                for (int x = 0; x < part.Width(); ++x) dst[x] = Over(src[columns[x]], dst[x]);
-            }
-            continue;
-        }
+        std::uint32_t* dst = pixels + (part.top - strip.top) * stride + (part.left - strip.left);
         const std::uint32_t* src = item.bits + (part.top - item.at.top) * item.stride + (part.left - item.at.left);
         if (item.kind == Item::Kind::Copy) {
-            Copy(dst, w, src, item.stride, part.Width(), part.Height());
+            Copy(dst, stride, src, item.stride, part.Width(), part.Height());
             continue;
         }
         if (!item.rows) {
-            Blend(dst, w, src, item.stride, part.Width(), part.Height());
+            Blend(dst, stride, src, item.stride, part.Width(), part.Height());
             continue;
         }
         // The part's columns in the picture's own coordinates.
         const int from = part.left - item.at.left;
         const int to = part.right - item.at.left;
-        for (int y = part.top; y < part.bottom; ++y, dst += w, src += item.stride) {
+        for (int y = part.top; y < part.bottom; ++y, dst += stride, src += item.stride) {
             const PreparedPicture::Span& span = item.rows[y - item.at.top];
             const int left = std::max(span.left, from);
             const int right = std::min(span.right, to);
@@ -367,7 +382,10 @@ void Compositor::Gather(bool withFace) {
     const auto toPixelRect = [](const QRect& r) { return PixelRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; };
     const std::vector<Element>& controls = frame.controls;
     items_.resize(controls.size() + 1);
-    samples_.clear();
+    if (ratio != scaledFor_) {
+        scaled_.clear();
+        scaledFor_ = ratio;
+    }
     auto item = items_.begin();
     for (auto it = controls.rbegin(); it != controls.rend(); ++it, ++item) {
         if (!it->IsImage()) {
@@ -389,12 +407,10 @@ void Compositor::Gather(bool withFace) {
                      sprite->stride, sprite->rows.data()};
             continue;
         }
+        // Scaled once to its size on screen, then drawn as at a ratio of 1.
         const QRect device = SnappedDeviceRect(QRect(r.left, r.top, sprite->width, sprite->height), ratio);
-        *item = {toPixelRect(device), kind, sprite->Bits(), sprite->stride};
-        item->columns = static_cast<int>(samples_.size());
-        AddSamples(samples_, sprite->width, device.width());
-        item->sampledRows = static_cast<int>(samples_.size());
-        AddSamples(samples_, sprite->height, device.height());
+        const PreparedPicture& scaled = Scaled(*sprite, device.size());
+        *item = {toPixelRect(device), kind, scaled.Bits(), scaled.stride, scaled.rows.data()};
     }
     // The button in front of everything, where it has a face at this
     // ratio: its device pixels as they are, from its snapped corner, and

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "forms/form2.h"
@@ -135,6 +136,15 @@ public:
     virtual void Put(QPoint at) = 0;
     // Everything put so far is handed on, without waiting.
     virtual void Flush() = 0;
+    // Where the sink's own memory holds the device rectangle `device`
+    // whole: its first pixel there, and in `stride` the pixels from one row
+    // to the next; the rectangle is then composed in place, with no Begin
+    // or Put. nullptr: strips through Begin and Put.
+    virtual std::uint32_t* Into(const QRect& device, int* stride) {
+        (void)device;
+        (void)stride;
+        return nullptr;
+    }
 };
 
 class Compositor {
@@ -174,17 +184,16 @@ private:
         const std::uint32_t* bits = nullptr;  // nullptr: nothing to draw
         int stride = 0;                       // pixels
         const PreparedPicture::Span* rows = nullptr;  // sprites: the spans that show
-        // Sprites scaled to the ratio: where in samples_ the picture's
-        // column for each device column starts, then its row for each
-        // device row; -1: shown pixel for pixel.
-        int columns = -1;
-        int sampledRows = -1;
     };
     // Every call composes one frame, from here on until the next.
     void Begin(const Frame& frame);
     void Gather(bool withFace = true);
     void SendDirty(PixelSink& sink);
-    void ComposeStrip(const QRect& device, std::uint32_t* pixels);
+    // `device` into `pixels`, `stride` pixels from one row to the next.
+    void ComposeStrip(const QRect& device, std::uint32_t* pixels, int stride);
+    // A sprite's picture scaled to `shown` device pixels (SnappedDeviceRect's
+    // nearest neighbour), made once and kept while the ratio stays.
+    const PreparedPicture& Scaled(const PreparedPicture& picture, QSize shown);
     void SendRect(const QRect& device, PixelSink& sink);
     void DrawLabel(QPainter& painter, const Element& label) const;
     // The label as it shows on SnappedDeviceRect at `ratio`.
@@ -205,7 +214,10 @@ private:
     };
     std::map<const form1::Control*, RenderedLabel> labels_{};
     std::vector<Item> items_{};
-    std::vector<int> samples_{};  // the scaled sprites' columns and rows
+    // The sprites' pictures at the ratio they were last scaled to, by
+    // picture and size on screen.
+    qreal scaledFor_ = 0;
+    std::map<std::tuple<const PreparedPicture*, int, int>, PreparedPicture> scaled_{};
     // Noted by Gather: the frame's surface's pixels (xRGB32; converted_
     // where the frame's has another format), nullptr where there are none.
     QImage converted_{};

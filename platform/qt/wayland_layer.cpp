@@ -25,10 +25,13 @@
 namespace deskhunt::qt {
 namespace {
 
-// A strip composed at a time, then copied into the buffer.
+// Composing goes straight into the buffer (Into); a strip is never asked for.
 constexpr int kMaxPixelsPerStrip = 64 * 1024;
 // More changes than this since a buffer was last sent: it is composed whole.
-constexpr std::size_t kMaxStaleRects = 256;
+// A compositor that copies each buffer at once (mutter) gives the same one
+// back frame after frame and holds it only now and then: by then the other
+// lacks what dozens of frames changed, far less than the whole window.
+constexpr std::size_t kMaxStaleRects = 4096;
 // More than this in one frame: the damage is the whole window.
 constexpr std::size_t kMaxDamageRects = 256;
 // Qt's buffer goes out after its paint: a tick or two may commit before it.
@@ -52,6 +55,16 @@ void AnnounceGlobal(void* data, wl_registry* registry, std::uint32_t name, const
 }
 
 void RemoveGlobal(void*, wl_registry*, std::uint32_t) {}
+
+// The rectangles within `within`, as one region.
+QRegion Union(const std::vector<PixelRect>& rects, const PixelRect& within) {
+    QRegion region;
+    for (const PixelRect& r : rects) {
+        const PixelRect in = r.Intersect(within);
+        if (!in.Empty()) region += ToQRect(in);
+    }
+    return region;
+}
 
 constexpr wl_registry_listener kRegistryListener{AnnounceGlobal, RemoveGlobal};
 
@@ -327,31 +340,22 @@ void WaylandLayer::Show(const Frame& frame, Compositor& compositor) {
     }
     if (!free) return;
 
-    // Up to the last frame sent by a copy from its buffer, then what
-    // changed since composed over it.
+    // What changed since the last frame sent, composed over a copy of that
+    // frame's buffer where this one lacks it: each pixel once (the changes'
+    // union), and nothing copied that is composed anyway.
     const PixelRect all{0, 0, size_.width(), size_.height()};
     composed_.controls = frame.controls;
     composed_.window = frame.window;
     composed_.label = frame.label;
     composed_.surface = frame.surface;
-    composed_.exposed = QRegion();
     composed_.dirty.clear();
     const bool wholeBuffer = free->wholeStale || !newest_;
-    if (!wholeBuffer)
-        for (const PixelRect& r : free->stale) CopyRect(*newest_, *free, r.Intersect(all));
-    if (ratio == 1.0) {
-        // Device pixels are logical ones.
-        if (wholeBuffer)
-            composed_.dirty.assign(1, all);
-        else
-            composed_.dirty = unsent_;
-    } else if (wholeBuffer) {
+    if (wholeBuffer) {
         composed_.exposed = QRect(QPoint(0, 0), size_);
     } else {
-        std::vector<QRect> rects;
-        rects.reserve(unsent_.size());
-        for (const PixelRect& r : unsent_) rects.push_back(ToQRect(r.Intersect(all)));
-        composed_.exposed.setRects(rects.data(), static_cast<int>(rects.size()));
+        composed_.exposed = Union(unsent_, all);
+        for (const QRect& r : Union(free->stale, all).subtracted(composed_.exposed))
+            CopyRect(*newest_, *free, {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     }
     target_ = free;
     compositor.Send(composed_, *this);
@@ -402,6 +406,13 @@ void WaylandLayer::CopyRect(const Buffer& from, Buffer& to, const PixelRect& r) 
 }
 
 int WaylandLayer::MaxPixels() const { return kMaxPixelsPerStrip; }
+
+std::uint32_t* WaylandLayer::Into(const QRect& device, int* stride) {
+    // Only what lies within the buffer, which is the window's size.
+    if (!QRect(QPoint(0, 0), target_->size).contains(device)) return nullptr;
+    *stride = target_->size.width();
+    return target_->pixels + std::size_t(device.top()) * target_->size.width() + device.left();
+}
 
 std::uint32_t* WaylandLayer::Begin(QSize size) {
     stripSize_ = size;

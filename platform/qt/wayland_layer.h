@@ -121,6 +121,7 @@ private:
     std::uint32_t* Begin(QSize size) override;
     void Put(QPoint at) override;
     void Flush() override {}
+    std::uint32_t* Into(const QRect& device, int* stride) override;
 
     wl_display* display_ = nullptr;
     wl_event_queue* queue_ = nullptr;

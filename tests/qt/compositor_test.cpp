@@ -29,10 +29,15 @@ namespace {
 // A window smaller than any screen, with detail in every pixel of its surface.
 constexpr QSize kWindow(320, 200);
 
-// Collects the strips into one image of the whole window.
+// Collects the strips into one image of the whole window; or, `inPlace`,
+// has them composed straight into that image, whose rows are longer than
+// the window's (a buffer of the window system's may have such).
 class MemorySink : public PixelSink {
 public:
-    explicit MemorySink(QSize device) : shown_(device, QImage::Format_RGB32) { shown_.fill(Qt::magenta); }
+    explicit MemorySink(QSize device, bool inPlace = false)
+        : shown_(device + QSize(inPlace ? 13 : 0, 0), QImage::Format_RGB32), device_(device), inPlace_(inPlace) {
+        shown_.fill(Qt::magenta);
+    }
     // Small, so that every rectangle is sent in several strips.
     int MaxPixels() const override { return 3000; }
     std::uint32_t* Begin(QSize size) override {
@@ -41,15 +46,25 @@ public:
         return buffer_.data();
     }
     void Put(QPoint at) override {
+        ++puts_;
         for (int y = 0; y < size_.height(); ++y)
             std::memcpy(shown_.scanLine(at.y() + y) + at.x() * 4, buffer_.data() + y * size_.width(),
                         static_cast<std::size_t>(size_.width()) * 4);
     }
     void Flush() override {}
-    const QImage& Shown() const { return shown_; }
+    std::uint32_t* Into(const QRect& device, int* stride) override {
+        if (!inPlace_) return nullptr;
+        *stride = static_cast<int>(shown_.bytesPerLine() / 4);
+        return reinterpret_cast<std::uint32_t*>(shown_.scanLine(device.y())) + device.x();
+    }
+    QImage Shown() const { return shown_.copy(QRect(QPoint(0, 0), device_)); }
+    int Puts() const { return puts_; }
 
 private:
     QImage shown_;
+    QSize device_;
+    bool inPlace_ = false;
+    int puts_ = 0;
     QSize size_{};
     std::vector<std::uint32_t> buffer_{};
 };
@@ -208,6 +223,7 @@ private slots:
     void bothPathsShowTheSceneByTheRule_data() {
         QTest::addColumn<qreal>("ratio");
         QTest::addColumn<std::vector<Placement>>("placements");
+        QTest::addColumn<bool>("inPlace");
         const std::vector<std::pair<const char*, std::vector<Placement>>> scenes{
             {"sprites overlapping",
              {{3, {50, 100}, {Form2Array::Image1, 4}}, {7, {60, 108}, {Form2Array::Image1, 5}},
@@ -223,14 +239,17 @@ private slots:
         };
         for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0})
             for (const auto& [name, placements] : scenes)
-                QTest::addRow("%s, ratio %.2f", name, ratio) << ratio << placements;
+                for (const bool inPlace : {false, true})
+                    QTest::addRow("%s, ratio %.2f%s", name, ratio, inPlace ? ", in place" : "")
+                        << ratio << placements << inPlace;
     }
     void bothPathsShowTheSceneByTheRule() {
         QFETCH(qreal, ratio);
         QFETCH(std::vector<Placement>, placements);
+        QFETCH(bool, inPlace);
         Fixture f(ratio);
         const QSize device = f.surface.size();
-        MemorySink sink(device);
+        MemorySink sink(device, inPlace);
         // The whole window first, then only what the changes dirtied.
         f.compositor.Send(f.TakeFrame(QRegion(QRect(QPoint(0, 0), device))), sink);
         for (int i = 0; i < form1::kIconCount; ++i) Place(f.scene, Sprite::Image1, i, {2000, 2000});
@@ -259,6 +278,7 @@ private slots:
         painted.setDevicePixelRatio(1.0);
         const QString direct = Difference(sink.Shown(), expected);
         QVERIFY2(direct.isEmpty(), qPrintable("the direct path: " + direct));
+        if (inPlace) QCOMPARE(sink.Puts(), 0);
         const QString paint = Difference(painted, expected);
         QVERIFY2(paint.isEmpty(), qPrintable("a paint: " + paint));
         // And the scene is really drawn: the sprites' pixels are not the surface's.

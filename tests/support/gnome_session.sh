@@ -7,8 +7,12 @@
 #
 #   tests/support/gnome_session.sh [--size WxH] [--background FILE.png] [--scale N] -- CMD ...
 #
-# WxH is the virtual monitor's size in device pixels; --scale N (a whole
-# number, GNOME's scaling-factor) scales it by N.
+# WxH is the virtual monitor's size in device pixels; --scale N scales it
+# by N: a whole number through GNOME's scaling-factor (mutter's physical
+# layout, X clients at the output's own pixels), any other (1.5) as GNOME's
+# display settings set a fractional scale: mutter's experimental feature
+# scale-monitor-framebuffer (its logical layout), then the monitor at that
+# scale through org.gnome.Mutter.DisplayConfig once the shell is up.
 #
 # The shell runs as a user other than root: run as root, the script creates
 # the user deskhunt-gnome (once) and runs the session and CMD as that user,
@@ -104,7 +108,14 @@ inner() {
         gsettings set org.gnome.desktop.background picture-uri-dark "file://$background"
         gsettings set org.gnome.desktop.background picture-options stretched
     fi
-    [ -n "$scale" ] && gsettings set org.gnome.desktop.interface scaling-factor "$scale"
+    fractional=
+    case "$scale" in
+        '') ;;
+        *[!0-9]*)
+            fractional=yes
+            gsettings set org.gnome.mutter experimental-features "['scale-monitor-framebuffer']" ;;
+        *) gsettings set org.gnome.desktop.interface scaling-factor "$scale" ;;
+    esac
     gsettings set org.gnome.desktop.session idle-delay 0
     gsettings set org.gnome.desktop.screensaver lock-enabled false
     gsettings set org.gnome.desktop.notifications show-banners false
@@ -116,6 +127,11 @@ inner() {
     if ! wait_for_shell 90 org.gnome.Shell.Screenshot || ! wait_until "$precondition_wait" test -S "$XDG_RUNTIME_DIR/wayland-0"; then
         echo "gnome_session: the shell did not come up" >&4
         tail -30 "$base/shell.log" >&4
+        return 1
+    fi
+    if [ -n "$fractional" ] && ! /usr/bin/python3 "$here/gnome_scale.py" "$scale" >"$base/scale.log" 2>&1; then
+        echo "gnome_session: mutter did not take the scale $scale:" >&4
+        cat "$base/scale.log" >&4
         return 1
     fi
     # Without systemd mutter starts Xwayland at once, on the first free display.

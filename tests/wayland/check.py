@@ -177,9 +177,22 @@ def near(desktop_path, shot_path, ratio):
 
 
 def label_height(shot_path, x0, x1, ratio):
+    """The rows of a black label's inside between columns x0 and x1 of the
+    top 60 logical rows: the longest run of rows nearly all black (its green
+    text counts as black) with a row of its border, nearly nothing black,
+    just above and just below; a black panel of the desktop's, copied with
+    it, touching the border outside (GNOME Shell's top bar) is not counted."""
     rows = screen.rgb(shot_path)[: int(60 * ratio), x0:x1].astype(np.int32)
-    label = (rows[:, :, 0] < 64) & (rows[:, :, 2] < 64)
-    return int((label.mean(axis=1) >= 0.9).sum())
+    dark = ((rows[:, :, 0] < 64) & (rows[:, :, 2] < 64)).mean(axis=1)
+    longest, run = 0, 0
+    for y in range(1, len(dark)):
+        if dark[y] >= 0.9:
+            run = run + 1 if run or dark[y - 1] <= 0.1 else 0
+        else:
+            if run and dark[y] <= 0.1:
+                longest = max(longest, run)
+            run = 0
+    return longest
 
 
 def main():

@@ -42,23 +42,7 @@ dialog_box="$((w / 2 - 100)) $((h / 2 - 40)) 200 80"
 # Label2, the long label at the top: the game's own pixels.
 label_box="225 10 300 21"
 
-# The sweep of lib.sh with a screenshot after every third row, in the one
-# stream of commands the helper reads (screenshots taken beside it would
-# wait until the sweep is over, when the dead icons have fallen away).
-sweep_watched() {
-    local moves=() n=0 row=0
-    rm -rf shots
-    mkdir shots
-    for y in $(seq 60 20 $((h - 10))); do
-        for x in $(seq 0 20 $((w - 1))); do moves+=("move $x $y" "sleep 2"); done
-        row=$((row + 1))
-        if [ $((row % 3)) = 0 ]; then
-            moves+=("shot $PWD/shots/$n.png")
-            n=$((n + 1))
-        fi
-    done
-    pointer "${moves[@]}"
-}
+sweep_watched() { sweep_with_shots "$@"; }
 
 touch marker
 sleep 1

@@ -88,6 +88,26 @@ sweep_watched() {
     wait "$watcher"
 }
 
+# sweep_with_shots W H: the sweep with a screenshot after every third row,
+# in the one stream of commands the pointer's helper reads, into shots/
+# (emptied first): where the helper takes the screenshots too (GNOME's),
+# screenshots taken beside the sweep would wait until it is over, when the
+# dead icons have fallen away.
+sweep_with_shots() {
+    local moves=() n=0 row=0
+    rm -rf shots
+    mkdir shots
+    for y in $(seq 60 20 $(($2 - 10))); do
+        for x in $(seq 0 20 $(($1 - 1))); do moves+=("move $x $y" "sleep 2"); done
+        row=$((row + 1))
+        if [ $((row % 3)) = 0 ]; then
+            moves+=("shot $PWD/shots/$n.png")
+            n=$((n + 1))
+        fi
+    done
+    pointer "${moves[@]}"
+}
+
 # wait_for_change SECONDS "X Y W H" SHOT.png: takes screenshots into SHOT
 # until the box differs from before.png's (the desktop before the game);
 # status 1 if it does not within SECONDS.
