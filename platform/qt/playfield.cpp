@@ -19,8 +19,8 @@
 #include "platform/qt/desktop_copy.h"
 #include "platform/qt/desktop_source.h"
 #include "platform/qt/fallback.h"
-#include "platform/qt/wayland_output.h"
-#include "platform/qt/x11_window.h"
+#include "platform/qt/wayland/wayland_output.h"
+#include "platform/qt/x11/x11_window.h"
 #include "platform/playfield_rules.h"
 
 namespace deskhunt::qt {

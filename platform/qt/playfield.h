@@ -45,8 +45,8 @@
 #include "platform/qt/picture_store.h"
 #include "platform/qt/screen_follow.h"
 #include "platform/qt/ticker.h"
-#include "platform/qt/wayland_layer.h"
-#include "platform/qt/x11_layer.h"
+#include "platform/qt/wayland/wayland_layer.h"
+#include "platform/qt/x11/x11_layer.h"
 #include "platform/playfield_rules.h"
 #include "platform/scene.h"
 

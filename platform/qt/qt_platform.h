@@ -14,7 +14,7 @@
 #include <string>
 
 #include "forms/form1_events.h"
-#include "platform/qt/glass_sound.h"
+#include "platform/qt/sound/glass_sound.h"
 #include "platform/qt/one_game.h"
 #include "platform/qt/picture_store.h"
 #include "platform/qt/playfield.h"

@@ -8,8 +8,8 @@
 // result, so nothing of the caller's event loop (timers, input) runs
 // meanwhile, and waits no longer than the deadline: a thread still busy
 // then finishes on its own, and what it finds is dropped.
-#ifndef DESKHUNT_PLATFORM_QT_PORTAL_SCREENSHOT_H
-#define DESKHUNT_PLATFORM_QT_PORTAL_SCREENSHOT_H
+#ifndef DESKHUNT_PLATFORM_QT_PORTAL_PORTAL_SCREENSHOT_H
+#define DESKHUNT_PLATFORM_QT_PORTAL_PORTAL_SCREENSHOT_H
 
 #include <QDBusConnection>
 #include <QImage>
@@ -49,7 +49,7 @@ struct PortalPicture {
 // output), without a dialog where the desktop allows it, and of at most
 // `largest` pixels (every screen at its device pixel ratio). Only the
 // portal's own answer counts, whoever else sends one. The file it names is
-// read as platform/qt/portal_picture.h says, and deleted whatever becomes
+// read as platform/qt/portal/portal_picture.h says, and deleted whatever becomes
 // of its picture.
 PortalPicture RequestPortalScreenshot(QDBusConnection bus, QSize largest, PortalTimeouts timeouts = {});
 

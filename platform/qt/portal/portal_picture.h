@@ -6,8 +6,8 @@
 // request it answered, so the file is deleted whatever becomes of its
 // picture, but only a regular file reached without a link, and only while
 // the path still names the file that was examined.
-#ifndef DESKHUNT_PLATFORM_QT_PORTAL_PICTURE_H
-#define DESKHUNT_PLATFORM_QT_PORTAL_PICTURE_H
+#ifndef DESKHUNT_PLATFORM_QT_PORTAL_PORTAL_PICTURE_H
+#define DESKHUNT_PLATFORM_QT_PORTAL_PORTAL_PICTURE_H
 
 #include <QByteArrayView>
 #include <QRect>
@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "platform/qt/portal_screenshot.h"
+#include "platform/qt/portal/portal_screenshot.h"
 
 namespace deskhunt::qt {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/wayland_layer.h"
+#include "platform/qt/wayland/wayland_layer.h"
 
 #include <QEvent>
 #include <QGuiApplication>

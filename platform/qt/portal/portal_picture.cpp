@@ -1,4 +1,4 @@
-#include "platform/qt/portal_picture.h"
+#include "platform/qt/portal/portal_picture.h"
 
 #include <QBuffer>
 #include <QByteArray>

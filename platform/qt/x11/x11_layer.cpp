@@ -1,4 +1,4 @@
-#include "platform/qt/x11_layer.h"
+#include "platform/qt/x11/x11_layer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/qt/fallback.h"
-#include "platform/qt/x11_window.h"
+#include "platform/qt/x11/x11_connection.h"
 
 namespace deskhunt::qt {
 namespace {
@@ -51,14 +51,6 @@ const xcb_visualtype_t* FindVisual(const xcb_setup_t* setup, xcb_visualid_t id, 
     return nullptr;
 }
 
-bool Has32BitPixels(const xcb_setup_t* setup, std::uint8_t depth) {
-    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem;
-         xcb_format_next(&formats)) {
-        if (formats.data->depth == depth) return formats.data->bits_per_pixel == 32;
-    }
-    return false;
-}
-
 // Where the layer cannot be made, the playfield paints through Qt.
 std::unique_ptr<X11Layer> NoLayer(const std::string& cause) {
     SayFallback("drawing through Qt's backing store: " + cause);
@@ -69,9 +61,8 @@ std::unique_ptr<X11Layer> NoLayer(const std::string& cause) {
 
 std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, Exposed exposed) {
     // Not X11 at all: Qt's paint is this platform's own way, no fallback.
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return nullptr;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = X11Connection();
+    if (!c) return nullptr;
     const xcb_setup_t* setup = xcb_get_setup(c);
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
         return NoLayer("the X server's images are most significant byte first");

@@ -2,7 +2,7 @@
 // worker does the whole D-Bus exchange and owns everything it creates; the
 // caller waits for its result under the hand-over's lock, until the
 // deadline at most, and then the hand-over is all the two still share.
-#include "platform/qt/portal_screenshot.h"
+#include "platform/qt/portal/portal_screenshot.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -29,7 +29,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/qt/portal_picture.h"
+#include "platform/qt/portal/portal_picture.h"
 
 namespace deskhunt::qt {
 namespace {

@@ -35,8 +35,8 @@
 //
 // Threads: ticker.h. Made, and told of the surface, of its loss and of
 // Qt's paints, on the GUI thread; Show on the thread that shows frames.
-#ifndef DESKHUNT_PLATFORM_QT_WAYLAND_LAYER_H
-#define DESKHUNT_PLATFORM_QT_WAYLAND_LAYER_H
+#ifndef DESKHUNT_PLATFORM_QT_WAYLAND_WAYLAND_LAYER_H
+#define DESKHUNT_PLATFORM_QT_WAYLAND_WAYLAND_LAYER_H
 
 #include <QSize>
 

@@ -13,8 +13,8 @@
 //
 // Threads (ticker.h): made, sized and told of exposures on the GUI
 // thread; it shows frames on the thread that shows them.
-#ifndef DESKHUNT_PLATFORM_QT_X11_LAYER_H
-#define DESKHUNT_PLATFORM_QT_X11_LAYER_H
+#ifndef DESKHUNT_PLATFORM_QT_X11_X11_LAYER_H
+#define DESKHUNT_PLATFORM_QT_X11_X11_LAYER_H
 
 #include <QAbstractNativeEventFilter>
 #include <QRect>
