@@ -139,6 +139,9 @@ public:
     // copy that a sprite shows until the game gives it one.
     void SetStorePicture(Picture picture, PreparedPicture pixels);
     void SetDesignPicture(Picture picture, PreparedPicture pixels);
+    // Every picture `other` was handed, shared, not prepared again; before
+    // any frame.
+    void SharePicturesOf(const Compositor& other);
 
     // The pixels an image element shows; nullptr where it draws nothing.
     const PreparedPicture* PixelsOf(const Element& element) const;

@@ -95,7 +95,7 @@ Form1::Form1(const PictureStore& store)
     shownPointer_ = form1::kWindow.pointer;
 
     LoadPictures(store, scene_, compositor_);
-    LoadPictures(store, scene_, qtPaint_);
+    ChooseLayer(LayerStep::Loaded);
     NoteLabelLook();
     SetFormSize(form1::kWindow.designWidth, form1::kWindow.designHeight);
 
@@ -119,7 +119,7 @@ Form1::Form1(const PictureStore& store)
                 TimerPeriod(c.intervalMs),
                 [this](int due, bool onTickThread) { RunTicks(due, onTickThread); },
                 // Once the layer shows, the ticks go on on their own thread.
-                [this] { return layer_ && isVisible(); });
+                [this] { return layer_->OwnPixels() && isVisible(); });
         }
     }
 }
@@ -140,7 +140,7 @@ void Form1::SetFormSize(double widthTwips, double heightTwips) {
     // The surface grows with the window; what it held stays where it was,
     // the rest is the background colour.
     const QSize device = DeviceRect(QRect(QPoint(0, 0), size), SurfaceRatio()).size();
-    if (layer_) layer_->SetSize(device);
+    layer_->SetSize(device);
     if (surface_.size() != device) surface_ = GrowSurface(surface_, device, palette().color(QPalette::Button));
     NoteWindow();
 }
@@ -163,16 +163,15 @@ void Form1::ShowPlayfield() {
         move(CentredStart(area.x(), area.width(), width()), CentredStart(area.y(), area.height(), height()));
     }
     if (!isVisible()) KeepOutOfTaskbar(*this);
-    if (!layer_) {
-        layer_ = X11Layer::Create(*this, surface_.size(),
-                                  [this](const QRegion& device) { ShowChanges(device, false); });
-    }
+    ChooseLayer(LayerStep::BeforeMap);
     if (!isVisible()) ShowBeforeFirstPaint(*this, surface_);
     // Full screen, not merely screen-sized: window managers keep a plain
     // window inside the work area, below panels, and a Wayland compositor
     // places it where it likes.
     showFullScreen();
-    ShowWaylandLayer();
+    ChooseLayer(LayerStep::AfterShow);
+    layerChosen_ = true;
+    if (layer_->ShownByQtPaint() != QtPaint::Nothing) update();
     raise();
     // Without a window manager nothing else gives a frameless window the
     // keyboard, and Escape would never arrive.
@@ -228,7 +227,7 @@ void Form1::FollowPrimaryScreen() {
         surface_ = std::move(copy);
         copied_ = area;
         resize(area.logical.size());
-        if (layer_) layer_->SetSize(surface_.size());
+        layer_->SetSize(surface_.size());
         NoteWindow();
         if (events_)
             events_->Screen_Changed(form1::PixelsToTwips(area.logical.width()),
@@ -281,7 +280,7 @@ void Form1::ShowChanges(const QRegion& exposed, bool onTickThread) {
     // waits for the X server.
     const bool tickThread = !onTickThread && timer1_ && timer1_->OnOwnThread() && timer1_->Running();
     while (!pending_.Empty()) {
-        if (tickThread && !(layer_ && layer_->TakesWithoutWaiting(pending_.Pixels()))) {
+        if (tickThread && !layer_->TakesWithoutWaiting(pending_.Pixels())) {
             timer1_->Nudge();
             break;
         }
@@ -313,22 +312,7 @@ void Form1::TakePending(Frame& into) {
     pending_.exposed = QRegion();
 }
 
-void Form1::Present(const Frame& frame) {
-    if (layer_) {
-        layer_->Show(frame, compositor_);
-        return;
-    }
-    // Qt paints the window, at once: paintEvent shows the scene as it is.
-    // Without a layer the ticks stay on the GUI thread, so this is there.
-    QRegion region = ToRegion(frame.dirty);
-    const qreal ratio = frame.window.ratio;
-    for (const QRect& d : frame.exposed)
-        region += QRect(QPoint(static_cast<int>(std::floor(d.x() / ratio)), static_cast<int>(std::floor(d.y() / ratio))),
-                        QPoint(static_cast<int>(std::ceil((d.right() + 1) / ratio)) - 1,
-                               static_cast<int>(std::ceil((d.bottom() + 1) / ratio)) - 1));
-    region = region.intersected(rect());
-    if (!region.isEmpty() && isVisible()) repaint(region);
-}
+void Form1::Present(const Frame& frame) { layer_->Show(frame, compositor_); }
 
 void Form1::FollowPointer(bool onTickThread) {
     if (!pointer_) return;
@@ -449,47 +433,39 @@ void Form1::NoteWindow() {
 }
 
 bool Form1::event(QEvent* event) {
-    // Whenever Qt paints, its buffer replaces the Wayland layer's on the
-    // surface: then all of it, so that nothing older shows.
-    if (event->type() == QEvent::UpdateRequest && wayland_) update();
+    if (event->type() == QEvent::UpdateRequest && layer_->ShownByQtPaint() == QtPaint::SceneNow) update();
     return QWidget::event(event);
 }
 
 void Form1::paintEvent(QPaintEvent* event) {
     const QRegion region = event->region();
-    if (wayland_) {
-        // The scene as it is now, until the layer's next buffer; what
-        // changed stays the layer's to send.
-        Frame now;
-        {
-            const std::lock_guard lock(playLock_);
-            NoteWindow();
-            now.controls = scene_.FrontToBack();
-            now.window = look_;
-            now.label = labelLook_;
-            now.surface = surface_;
-            wayland_->QtPainted();
-        }
-        QPainter painter(this);
-        painter.setClipRegion(region);
-        qtPaint_.Paint(painter, now, region, false);
-        return;
-    }
-    // With the X11 layer over it, nothing of this window shows.
-    if (layer_) return;
     {
         const std::lock_guard lock(playLock_);
-        // A paint shows the scene as it is now: what changed since the last
-        // frame goes with it, where it was as well as where it is.
+        const QtPaint shows = layer_->ShownByQtPaint();
+        if (shows == QtPaint::Nothing) return;
         NoteWindow();
-        HandOver(QRegion());
-        TakePending(painted_);
+        if (shows == QtPaint::Changes) {
+            // A paint shows the scene as it is now: what changed since the
+            // last frame goes with it, where it was as well as where it is.
+            HandOver(QRegion());
+            TakePending(painted_);
+        } else {
+            // The scene as it is now, until the layer's next frame; what
+            // changed stays the layer's to send.
+            painted_.controls = scene_.FrontToBack();
+            painted_.dirty.clear();
+            painted_.exposed = QRegion();
+            painted_.window = look_;
+            painted_.label = labelLook_;
+            painted_.surface = surface_;
+        }
+        layer_->QtPainting();
     }
     const QRegion rest = ToRegion(painted_.dirty).intersected(rect()).subtracted(region);
     if (!rest.isEmpty()) update(rest);
     QPainter painter(this);
     painter.setClipRegion(region);
-    compositor_.Paint(painter, painted_, region, false);
+    layer_->Paint(painter, painted_, region, compositor_);
     painted_.surface = QImage();
 }
 
@@ -498,24 +474,21 @@ void Form1::ShowCommand1Face() {
     {
         const std::lock_guard lock(playLock_);
         NoteWindow();
-        if (!layer_ || !command1_) return;
+        if (!layer_->OwnPixels() || !command1_) return;
         face = DeviceRect(command1_->geometry(), look_.ratio);
     }
     ShowChanges(face, false);
 }
 
-void Form1::ShowWaylandLayer() {
-    if (layer_ && !wayland_) return;
-    // A layer made follows the window's surface by itself.
-    if (!waylandTried_) {
-        waylandTried_ = true;
-        std::string why;
-        auto made = WaylandLayer::Create(*this, &why);
-        wayland_ = made.get();
-        layer_ = std::move(made);
-        if (!why.empty()) SayFallback("drawing through Qt's backing store: " + why);
-    }
-    update();
+void Form1::ChooseLayer(LayerStep step) {
+    // Once Qt's paint: the layers of the window system's own are tried at
+    // the first show alone, and a layer given by a test stays.
+    if (step != LayerStep::Loaded && (layerChosen_ || layer_->OwnPixels())) return;
+    LayerWants wants;
+    wants.size = surface_.size();
+    wants.exposed = [this](const QRegion& device) { ShowChanges(device, false); };
+    wants.pictures = &compositor_;
+    if (auto chosen = ChooseDrawingLayer(step, *this, wants)) layer_ = std::move(chosen);
 }
 
 }  // namespace deskhunt::qt

@@ -8,17 +8,12 @@
 // A tick, from the clock to the pixels, in four files: Ticker (when a tick
 // is due, on which thread) -> RunTicks here (the game's Timer1_Timer under
 // the lock) -> ShowChanges here (the hand-over into a Frame, then Present)
-// -> Compositor (the pixels of what changed) -> X11Layer (to the server)
-// or WaylandLayer (into a buffer of the window's surface).
-// Every other request for a frame (an event, an exposure, a paint) takes
-// the same ShowChanges.
+// -> the drawing layer (drawing_layer.h), which has the Compositor compose
+// the pixels of what changed and shows them. Every other request for a
+// frame (an event, an exposure, a paint) takes the same ShowChanges.
 //
-// On X11 the pixels go straight to a child window (X11Layer) that covers
-// the whole window, Command1 included, whose face is composed there as the
-// front-most control. On Wayland they go into buffers of the window's own
-// surface (WaylandLayer), which Qt paints only when it must. Elsewhere
-// (offscreen, or where a layer cannot be had) the window paints itself
-// through Qt from the same compositor.
+// Which layer the window draws through is chosen in one place
+// (layer_choice.h); the window sees the interface alone.
 //
 // Threads: the rules are in ticker.h.
 #ifndef DESKHUNT_PLATFORM_QT_PLAYFIELD_H
@@ -42,11 +37,10 @@
 #include "platform/qt/command_button.h"
 #include "platform/qt/compositor.h"
 #include "platform/qt/drawing_layer.h"
+#include "platform/qt/layer_choice.h"
 #include "platform/qt/picture_store.h"
 #include "platform/qt/screen_follow.h"
 #include "platform/qt/ticker.h"
-#include "platform/qt/wayland/wayland_layer.h"
-#include "platform/qt/x11/x11_layer.h"
 #include "platform/playfield_rules.h"
 #include "platform/scene.h"
 
@@ -140,10 +134,7 @@ private:
     void HandOver(const QRegion& exposed);
     // The pending frame, taken to be shown; under the lock.
     void TakePending(Frame& into);
-    // The one place a frame goes to whichever pixel sink is active: the
-    // drawing layer of the program's own (drawing_layer.h; X11Layer on
-    // X11), or else Qt's paint of this window, through paintEvent. Without
-    // the lock.
+    // The one place a frame goes: to the drawing layer. Without the lock.
     void Present(const Frame& frame);
 
     void ShowPointerAt(QPoint point);
@@ -154,9 +145,8 @@ private:
     void NoteLabelLook();
     // Command1's face, composed as the front-most control on the layer.
     void ShowCommand1Face();
-    // The Wayland layer made, the first time the window shows; GUI thread,
-    // under the lock.
-    void ShowWaylandLayer();
+    // The layer chosen for the step, if that step has one; under the lock.
+    void ChooseLayer(LayerStep step);
     // Device pixels per logical one for the surface and the frames: the
     // window's, or on Wayland the output's true one (wayland_output.h).
     qreal SurfaceRatio() const;
@@ -194,13 +184,9 @@ private:
     Frame shown_{};
     Frame painted_{};  // Qt's paint: what a paint event shows
     bool composing_ = false;
+    // Never null: Qt's paint until a layer of the window system's own.
     std::unique_ptr<DrawingLayer> layer_{};
-    // The layer where it is the Wayland one: Qt's paints still show there,
-    // composed by a compositor of their own, as the layer's may be busy on
-    // the tick thread.
-    WaylandLayer* wayland_ = nullptr;
-    bool waylandTried_ = false;
-    Compositor qtPaint_{};
+    bool layerChosen_ = false;  // the choice made for good, at the first show
     // Last, so that it goes first: no tick runs while the rest goes.
     std::unique_ptr<Ticker> timer1_{};
 };

@@ -44,8 +44,9 @@ public:
     }
 
     const QImage& Surface() const { return w_.surface_; }
-    // Whether the sprite layer goes straight to the X server.
-    bool DrawsDirectly() const { return w_.layer_ != nullptr; }
+    // Whether the frames go to a layer of the window system's own, past
+    // Qt's paint.
+    bool DrawsDirectly() const { return w_.layer_->OwnPixels(); }
     const Scene& Controls() const { return w_.scene_; }
     qt::CommandButton& Command1() const { return *w_.command1_; }
     // The window as the GUI thread last noted it for the frames; under the

@@ -126,7 +126,7 @@ WaylandLayer::Buffer::~Buffer() {
     if (pixels) munmap(pixels, bytes);
 }
 
-std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, std::string* why) {
+std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, const Compositor& pictures, std::string* why) {
     if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
     const auto fail = [why](const char* reason) {
         *why = reason;
@@ -138,6 +138,7 @@ std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, std::string*
     if (!display) return fail("Qt gives no Wayland display");
 
     std::unique_ptr<WaylandLayer> layer(new WaylandLayer());
+    layer->qtPaint_.SharePicturesOf(pictures);
     layer->display_ = display;
     layer->queue_ = wl_display_create_queue(display);
     if (!layer->queue_) return fail("no Wayland event queue");
@@ -206,10 +207,14 @@ void WaylandLayer::Lose() {
     newBuffers_ = true;
 }
 
-void WaylandLayer::QtPainted() {
+void WaylandLayer::QtPainting() {
     const std::lock_guard lock(surfaceLock_);
     configured_ = true;
     wholeCommits_ = kWholeCommitsAfterQt;
+}
+
+void WaylandLayer::Paint(QPainter& painter, const Frame& frame, const QRegion& region, Compositor&) {
+    qtPaint_.Paint(painter, frame, region, false);
 }
 
 std::unique_ptr<WaylandLayer::Buffer> WaylandLayer::MakeBuffer(QSize size) {

@@ -68,15 +68,21 @@ class WaylandLayer : public DrawingLayer, private PixelSink {
 public:
     // The layer for `window`, shown; nullptr where the platform is not Qt's
     // Wayland one. Where it is but something the layer needs is missing,
-    // nullptr too, and `why` says what.
-    static std::unique_ptr<WaylandLayer> Create(QWidget& window, std::string* why);
+    // nullptr too, and `why` says what. Qt's paints are composed with the
+    // pictures of `pictures`, shared.
+    static std::unique_ptr<WaylandLayer> Create(QWidget& window, const Compositor& pictures, std::string* why);
     ~WaylandLayer() override;
     WaylandLayer(const WaylandLayer&) = delete;
     WaylandLayer& operator=(const WaylandLayer&) = delete;
 
+    // Qt's buffer replaces the layer's whenever Qt paints.
+    QtPaint ShownByQtPaint() const override { return QtPaint::SceneNow; }
     // GUI thread, as Qt paints the window: Qt's buffer will show until the
     // next Show, which sends everything as changed.
-    void QtPainted();
+    void QtPainting() override;
+    // Composed by a compositor of its own, as the layer's may be busy on
+    // the tick thread.
+    void Paint(QPainter& painter, const Frame& frame, const QRegion& region, Compositor&) override;
 
     // The buffers follow each frame's window size.
     void SetSize(QSize) override {}
@@ -155,6 +161,7 @@ private:
     Buffer* target_ = nullptr;
     std::vector<std::uint32_t> strip_{};
     QSize stripSize_{};
+    Compositor qtPaint_{};
 };
 
 }  // namespace deskhunt::qt

@@ -51,15 +51,13 @@ const xcb_visualtype_t* FindVisual(const xcb_setup_t* setup, xcb_visualid_t id, 
     return nullptr;
 }
 
-// Where the layer cannot be made, the playfield paints through Qt.
-std::unique_ptr<X11Layer> NoLayer(const std::string& cause) {
-    SayFallback("drawing through Qt's backing store: " + cause);
-    return nullptr;
-}
-
 }  // namespace
 
-std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, Exposed exposed) {
+std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, Exposed exposed, std::string* why) {
+    const auto NoLayer = [why](const std::string& cause) {
+        *why = cause;
+        return nullptr;
+    };
     // Not X11 at all: Qt's paint is this platform's own way, no fallback.
     xcb_connection_t* c = X11Connection();
     if (!c) return nullptr;

@@ -24,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/qt/compositor.h"
@@ -41,9 +42,10 @@ public:
     // The layer over `window` (created, not yet mapped), `size` device
     // pixels; nullptr where the platform is not X11, the server has no
     // SHAPE 1.1, or the display's pixels are not 32-bit xRGB, the layout of
-    // QImage::Format_RGB32. On X11 a null layer, and a layer without the
-    // shared ring, say their cause in one line (fallback.h).
-    static std::unique_ptr<X11Layer> Create(QWidget& window, QSize size, Exposed exposed);
+    // QImage::Format_RGB32. On X11 a null layer leaves its cause in `why`;
+    // a layer without the shared ring says its cause in one line
+    // (fallback.h).
+    static std::unique_ptr<X11Layer> Create(QWidget& window, QSize size, Exposed exposed, std::string* why);
     ~X11Layer() override;
     X11Layer(const X11Layer&) = delete;
     X11Layer& operator=(const X11Layer&) = delete;
