@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/buffer_ages.h"
 #include "platform/pixel_rect.h"
 #include "platform/qt/compositor.h"
 #include "platform/qt/drawing_layer.h"
@@ -104,15 +105,12 @@ private:
         std::size_t bytes = 0;
         QSize size{};
         bool busy = false;  // the compositor may still read it
-        // What changed between its pixels and the newest buffer's.
-        std::vector<PixelRect> stale{};
-        bool wholeStale = true;
         ~Buffer();
     };
 
     friend class WaylandSurfaceWatch;
 
-    WaylandLayer() = default;
+    WaylandLayer();
     // GUI thread, once Qt has made the window's surface (anew). False when
     // the window has none.
     bool Follow(QWidget& window);
@@ -120,7 +118,9 @@ private:
     void Lose();
     void DropBuffers();
     void Pump();
-    std::unique_ptr<Buffer> MakeBuffer(QSize size);
+    // A buffer of `size` device pixels, or nullptr, and `why` says what
+    // failed.
+    std::unique_ptr<Buffer> MakeBuffer(QSize size, std::string* why);
     bool Resize(QSize size);
     static void CopyRect(const Buffer& from, Buffer& to, const PixelRect& r);
     int MaxPixels() const override;
@@ -153,7 +153,8 @@ private:
     // shown anyway; and each more is the window's size in memory.
     std::array<std::unique_ptr<Buffer>, 2> buffers_{};
     QSize size_{};
-    const Buffer* newest_ = nullptr;  // the one sent last
+    // What each buffer lacks of the one sent last.
+    BufferAges ages_;
     // What changed since the last commit: its damage.
     std::vector<PixelRect> unsent_{};
     Frame composed_{};  // what is composed into a buffer

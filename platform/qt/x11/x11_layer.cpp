@@ -118,6 +118,8 @@ std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, Exposed 
     return layer;
 }
 
+X11Layer::X11Layer() : slices_(kRingBytes) {}
+
 X11Layer::~X11Layer() {
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
     if (connection_ && !xcb_connection_has_error(connection_)) {
@@ -166,10 +168,7 @@ bool X11Layer::AttachRing() {
     return true;
 }
 
-void X11Layer::IssueFence() {
-    fences_.push_back({xcb_get_input_focus(connection_).sequence, head_});
-    fencedHead_ = head_;
-}
+void X11Layer::IssueFence() { fences_.push_back({xcb_get_input_focus(connection_).sequence, slices_.Fence()}); }
 
 void X11Layer::ReapFences() {
     while (!fences_.empty()) {
@@ -178,7 +177,7 @@ void X11Layer::ReapFences() {
         if (!xcb_poll_for_reply(connection_, fences_.front().sequence, &reply, &error)) return;
         std::free(reply);
         std::free(error);
-        tail_ = fences_.front().head;
+        slices_.Released(fences_.front().head);
         fences_.pop_front();
     }
 }
@@ -188,7 +187,7 @@ void X11Layer::WaitOldestFence() {
     xcb_generic_error_t* error = nullptr;
     std::free(xcb_wait_for_reply(connection_, fences_.front().sequence, &error));
     std::free(error);
-    tail_ = fences_.front().head;
+    slices_.Released(fences_.front().head);
     fences_.pop_front();
 }
 
@@ -196,8 +195,7 @@ bool X11Layer::TakesWithoutWaiting(std::size_t pixels) {
     const std::uint64_t bytes = std::uint64_t(pixels) * 4u;
     if (!ring_) return pixels <= kMaxPixelsWithoutWaiting;
     ReapFences();
-    // A slice may have to skip to the ring's start: room for twice as much.
-    return head_ - tail_ + 2 * bytes <= kRingBytes;
+    return slices_.TakesWithoutWaiting(bytes);
 }
 
 void X11Layer::SetSize(QSize size) {
@@ -211,15 +209,11 @@ std::uint32_t* X11Layer::Begin(QSize size) {
     pending_ = size;
     if (ring_) {
         const std::uint64_t n = std::uint64_t(size.width()) * std::uint64_t(size.height()) * 4u;
-        std::uint64_t at = head_;
-        // A slice never wraps round the ring's end.
-        if (at % kRingBytes + n > kRingBytes) at += kRingBytes - at % kRingBytes;
-        while (at + n - tail_ > kRingBytes) {
+        while (!slices_.Fits(n)) {
             ReapFences();
-            if (at + n - tail_ > kRingBytes) WaitOldestFence();
+            if (!slices_.Fits(n)) WaitOldestFence();
         }
-        pendingOffset_ = static_cast<std::uint32_t>(at % kRingBytes);
-        head_ = at + n;
+        pendingOffset_ = static_cast<std::uint32_t>(slices_.Take(n));
         return reinterpret_cast<std::uint32_t*>(ring_ + pendingOffset_);
     }
     const auto n = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
@@ -236,7 +230,7 @@ void X11Layer::Put(QPoint at) {
                           static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()), depth_,
                           XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, pendingOffset_);
         pending_ = QSize();
-        if (head_ - fencedHead_ >= kRingBytes / 4) IssueFence();
+        if (slices_.WantsFence()) IssueFence();
         return;
     }
     const int w = pending_.width();

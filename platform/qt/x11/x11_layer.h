@@ -29,6 +29,7 @@
 
 #include "platform/qt/compositor.h"
 #include "platform/qt/drawing_layer.h"
+#include "platform/shm_ring.h"
 
 class QWidget;
 struct xcb_connection_t;
@@ -68,7 +69,7 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    X11Layer() = default;
+    X11Layer();
     bool AttachRing();
     void IssueFence();
     void ReapFences();
@@ -86,13 +87,10 @@ private:
     int maxPixels_ = 0;
     QSize pending_{};
     std::vector<std::uint32_t> buffer_{};  // without MIT-SHM
-    // The shared ring: bytes are counted from the start, never wrapping;
-    // [tail_, head_) may still be read by the server.
+    // The shared ring: its pixels, and where in them slices go.
     std::uint32_t segment_ = 0;
     std::uint8_t* ring_ = nullptr;
-    std::uint64_t head_ = 0;
-    std::uint64_t tail_ = 0;
-    std::uint64_t fencedHead_ = 0;
+    ShmRing slices_;  // of the ring's size, in the constructor
     std::uint32_t pendingOffset_ = 0;
     std::deque<Fence> fences_{};
     QRegion exposedSoFar_{};
