@@ -40,6 +40,9 @@ inline QRect ToQRect(const PixelRect& r) { return QRect(r.left, r.top, r.Width()
 
 // The device pixels a logical rectangle covers, whole pixels outwards.
 QRect DeviceRect(const QRect& logical, qreal ratio);
+// The logical pixels a device rectangle touches, whole pixels outwards:
+// logical pixel L covers device pixels [L x ratio, (L + 1) x ratio).
+QRect LogicalRect(const QRect& device, qreal ratio);
 
 // The device pixels a sprite, a label or the button's face shows on: each
 // edge of its logical rectangle on the nearest device pixel boundary (a
