@@ -12,7 +12,6 @@
 #include <cstdlib>
 
 #include "platform/qt/portal/portal_picture.h"
-#include "platform/qt/portal/portal_screenshot.h"
 
 namespace {
 

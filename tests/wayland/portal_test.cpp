@@ -28,6 +28,7 @@
 #include "platform/qt/desktop_source.h"
 #include "platform/qt/portal/portal_desktop.h"
 #include "platform/qt/portal/portal_picture.h"
+#include "platform/qt/portal/portal_problems.h"
 #include "platform/qt/portal/portal_screenshot.h"
 
 using namespace deskhunt::qt;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/qt/portal/portal_picture.h"
+#include "platform/qt/portal/portal_problems.h"
 #include "platform/qt/portal/portal_screenshot.h"
 
 namespace deskhunt::qt {
