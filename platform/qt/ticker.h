@@ -40,7 +40,6 @@
 //   hides the window, Qt's paints) is under the layer's own lock, held for
 //   that note and the few requests on the surface. Qt's paints, which still
 //   show there, compose through a compositor of their own.
-// - On Windows everything runs on the message loop's one thread.
 #ifndef DESKHUNT_PLATFORM_QT_TICKER_H
 #define DESKHUNT_PLATFORM_QT_TICKER_H
 

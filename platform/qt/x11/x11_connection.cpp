@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace deskhunt::qt {
@@ -34,6 +36,22 @@ bool Has32BitPixels(const xcb_setup_t* setup, std::uint8_t depth) {
 bool HoldsRgb32(xcb_connection_t* connection, std::uint8_t depth) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
     return depth == 24 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST && Has32BitPixels(setup, depth);
+}
+
+int MaxPixelsPerRequest(xcb_connection_t* connection) {
+    return static_cast<int>((xcb_get_maximum_request_length(connection) * 4u - 64u) / 4u);
+}
+
+void PutPixelsInBands(xcb_connection_t* connection, std::uint32_t drawable, std::uint32_t gc, std::uint8_t depth,
+                      const std::uint32_t* pixels, int width, int height, int x, int y, int maxPixels) {
+    const int rowsPerPut = std::max(1, maxPixels / width);
+    for (int row = 0; row < height; row += rowsPerPut) {
+        const int rows = std::min(rowsPerPut, height - row);
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y + row), 0, depth, static_cast<std::uint32_t>(width * rows * 4),
+                      reinterpret_cast<const std::uint8_t*>(pixels + std::size_t(row) * std::size_t(width)));
+    }
 }
 
 bool X11ServerAnswers() {

@@ -30,6 +30,15 @@ bool Has32BitPixels(const xcb_setup_t* setup, std::uint8_t depth);
 // QImage::Format_RGB32.
 bool HoldsRgb32(xcb_connection_t* connection, std::uint8_t depth);
 
+// The most pixels of 32 bits one request can carry, with room for the
+// request's own fields.
+int MaxPixelsPerRequest(xcb_connection_t* connection);
+// Puts `height` rows of `width` 32-bit pixels of `depth` (rows packed, from
+// `pixels`) on `drawable` at (x, y) through `gc`, in bands of whole rows of
+// at most `maxPixels` pixels (one row at least), a request each.
+void PutPixelsInBands(xcb_connection_t* connection, std::uint32_t drawable, std::uint32_t gc, std::uint8_t depth,
+                      const std::uint32_t* pixels, int width, int height, int x, int y, int maxPixels);
+
 // Whether an X server answers at DISPLAY, asked on a connection of its own
 // before Qt opens one (Qt aborts the program when it cannot).
 bool X11ServerAnswers();

@@ -87,9 +87,7 @@ std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, Exposed 
     layer->connection_ = c;
     layer->depth_ = depth;
     layer->exposed_ = std::move(exposed);
-    const std::uint32_t maxRequestBytes = xcb_get_maximum_request_length(c) * 4u;
-    layer->maxPixels_ = static_cast<int>(
-        std::min<std::uint32_t>(kMaxPixelsPerPut, (maxRequestBytes - 64u) / 4u));
+    layer->maxPixels_ = std::min(kMaxPixelsPerPut, MaxPixelsPerRequest(c));
 
     if (layer->AttachRing()) layer->maxPixels_ = kMaxPixelsPerShmPut;
 
@@ -233,16 +231,8 @@ void X11Layer::Put(QPoint at) {
         if (slices_.WantsFence()) IssueFence();
         return;
     }
-    const int w = pending_.width();
-    const int rowsPerPut = std::max(1, maxPixels_ / w);
-    for (int row = 0; row < pending_.height(); row += rowsPerPut) {
-        const int rows = std::min(rowsPerPut, pending_.height() - row);
-        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
-                      static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(rows),
-                      static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y() + row), 0,
-                      depth_, static_cast<std::uint32_t>(w * rows * 4),
-                      reinterpret_cast<const std::uint8_t*>(buffer_.data() + std::size_t(row) * w));
-    }
+    PutPixelsInBands(connection_, window_, gc_, depth_, buffer_.data(), pending_.width(), pending_.height(), at.x(),
+                     at.y(), maxPixels_);
     pending_ = QSize();
 }
 

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/qt/x11/x11_connection.h"
+
 namespace deskhunt::qt {
 
 void KeepOutOfTaskbar(QWidget& window) {
@@ -44,16 +46,8 @@ void ShowBeforeFirstPaint(QWidget& window, const QImage& picture) {
     const xcb_gcontext_t gc = xcb_generate_id(connection);
     xcb_create_gc(connection, gc, pixmap, 0, nullptr);
     // In bands that each fit in one request.
-    const std::uint32_t rowBytes = static_cast<std::uint32_t>(pixels.width()) * 4u;
-    const std::uint32_t maxBytes = xcb_get_maximum_request_length(connection) * 4u - 64u;
-    const int band = static_cast<int>(std::max<std::uint32_t>(1u, maxBytes / rowBytes));
-    for (int top = 0; top < pixels.height(); top += band) {
-        const int rows = std::min(band, pixels.height() - top);
-        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc,
-                      static_cast<std::uint16_t>(pixels.width()), static_cast<std::uint16_t>(rows),
-                      0, static_cast<std::int16_t>(top), 0, depth, rowBytes * static_cast<std::uint32_t>(rows),
-                      pixels.constScanLine(top));
-    }
+    PutPixelsInBands(connection, pixmap, gc, depth, reinterpret_cast<const std::uint32_t*>(pixels.constBits()),
+                     pixels.width(), pixels.height(), 0, 0, MaxPixelsPerRequest(connection));
     xcb_free_gc(connection, gc);
     xcb_change_window_attributes(connection, id, XCB_CW_BACK_PIXMAP, &pixmap);
     // The server keeps the pixmap as long as the window shows it.

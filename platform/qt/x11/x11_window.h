@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/qt/x11/x11_connection.h"
-
 class QImage;
 class QWidget;
 
