@@ -10,7 +10,7 @@
 //
 // It composes a Frame: plain data taken from the playfield at the hand-over
 // and read afterwards without the playfield's lock. The store pictures are
-// handed in once, before any frame. Threads: ticker.h.
+// handed in once, before any frame. Threads: frame_route.h.
 #ifndef DESKHUNT_PLATFORM_QT_COMPOSITOR_H
 #define DESKHUNT_PLATFORM_QT_COMPOSITOR_H
 

@@ -3,7 +3,7 @@
 // store; QtPaintLayer has Qt paint the window. The window holds one, made by
 // ChooseDrawingLayer (layer_choice.h), and never learns which it got: it
 // hands the layer every frame in Present and Qt's own paints in Paint.
-// Threads: ticker.h.
+// Threads: frame_route.h.
 #ifndef DESKHUNT_PLATFORM_QT_DRAWING_LAYER_H
 #define DESKHUNT_PLATFORM_QT_DRAWING_LAYER_H
 

@@ -129,12 +129,12 @@ Form1::~Form1() {
 }
 
 void Form1::SetEvents(Form1Events* events) {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     events_ = events;
 }
 
 void Form1::SetFormSize(double widthTwips, double heightTwips) {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     const QSize size(form1::TwipsToPixels(widthTwips), form1::TwipsToPixels(heightTwips));
     resize(size);
     // The surface grows with the window; what it held stays where it was,
@@ -146,7 +146,7 @@ void Form1::SetFormSize(double widthTwips, double heightTwips) {
 }
 
 void Form1::CopyDesktop() {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     // A failed copy has said why. What part of the screen it brought goes:
     // the playfield shows its background colour, never a desktop with a
     // stripe missing.
@@ -155,7 +155,7 @@ void Form1::CopyDesktop() {
 }
 
 void Form1::ShowPlayfield() {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) {
         setScreen(screen);
@@ -197,7 +197,7 @@ void Form1::FollowPrimaryScreen() {
     const CopiedArea area = PlayfieldArea();
     QImage old;
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         // Not shown yet, or unloaded: nothing to follow.
         if (!screen || area.logical.isEmpty() || !events_ || !isVisible() || area == copied_) return;
         old = surface_;
@@ -209,7 +209,7 @@ void Form1::FollowPrimaryScreen() {
     if (QGuiApplication::platformName() == u"xcb" && CurrentDesktopSource(*screen) == DesktopSource::ScreenGrab) {
         const std::uint32_t outermost = OutermostWindow(*this);
         {
-            const std::lock_guard lock(playLock_);
+            const std::lock_guard lock(route_.Lock());
             hide();
             NoteWindow();
         }
@@ -223,7 +223,7 @@ void Form1::FollowPrimaryScreen() {
     }
     if (copy.isNull()) copy = KeptCopy(old, copied_, area, face);
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         surface_ = std::move(copy);
         copied_ = area;
         resize(area.logical.size());
@@ -239,7 +239,7 @@ void Form1::FollowPrimaryScreen() {
 }
 
 void Form1::Unload() {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     // The tick thread may be waiting for the lock held here: it is told to
     // stop, and finds no handlers any more when it gets the lock.
     if (timer1_) timer1_->Stop();
@@ -250,7 +250,7 @@ void Form1::Unload() {
 
 void Form1::RunTicks(int due, bool onTickThread) {
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         // Not connected yet, or no longer: the clock goes on all the same.
         for (int n = 0; n < due && events_; ++n) {
             ++ticks_;
@@ -259,60 +259,29 @@ void Form1::RunTicks(int due, bool onTickThread) {
     }
     ShowChanges(QRegion(), onTickThread);
     if (due == 0) return;
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     if (tickObserver_)
         for (int n = 0; n < due; ++n) tickObserver_();
 }
 
-void Form1::ShowChanges(const QRegion& exposed, bool onTickThread) {
-    std::unique_lock lock(playLock_);
+void Form1::HandOver(Frame& pending, const QRegion& exposed, bool onTickThread) {
     if (!onTickThread) NoteWindow();
-    HandOver(exposed);
-    // Whoever shows frames now shows this one next.
-    if (composing_) {
-        FollowPointer(onTickThread);
-        return;
-    }
-    composing_ = true;
+    TakeChanges(scene_, pending);
+    pending.exposed += exposed;
+    pending.window = look_;
+    pending.label = labelLook_;
+}
+
+bool Form1::LeavesToTickThread(std::size_t pixels, bool onTickThread) {
     // Once the ticks have a thread of their own, the GUI thread shows a
     // frame itself, at once, only where that cannot wait for the window
     // system; else it wakes the tick thread to show it. So no event ever
     // waits for the X server.
-    const bool tickThread = !onTickThread && timer1_ && timer1_->OnOwnThread() && timer1_->Running();
-    while (!pending_.Empty()) {
-        if (tickThread && !layer_->TakesWithoutWaiting(pending_.Pixels())) {
-            timer1_->Nudge();
-            break;
-        }
-        TakePending(shown_);
-        lock.unlock();
-        Present(shown_);
-        lock.lock();
-    }
-    // The surface is not held between frames, so that nothing copies it
-    // when it is drawn into.
-    shown_.surface = QImage();
-    composing_ = false;
-    // After the pixels, so that the server has them first.
-    FollowPointer(onTickThread);
+    if (onTickThread || !timer1_ || !timer1_->OnOwnThread() || !timer1_->Running()) return false;
+    if (layer_->TakesWithoutWaiting(pixels)) return false;
+    timer1_->Nudge();
+    return true;
 }
-
-void Form1::HandOver(const QRegion& exposed) {
-    TakeChanges(scene_, pending_);
-    pending_.exposed += exposed;
-    pending_.window = look_;
-    pending_.label = labelLook_;
-}
-
-void Form1::TakePending(Frame& into) {
-    std::swap(into, pending_);
-    into.surface = surface_;
-    pending_.surface = QImage();
-    pending_.dirty.clear();
-    pending_.exposed = QRegion();
-}
-
-void Form1::Present(const Frame& frame) { layer_->Show(frame, compositor_); }
 
 void Form1::FollowPointer(bool onTickThread) {
     if (!pointer_) return;
@@ -326,7 +295,7 @@ void Form1::FollowPointer(bool onTickThread) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            const std::lock_guard again(playLock_);
+            const std::lock_guard again(route_.Lock());
             pointerAsked_ = false;
             if (pointer_) ShowPointerAt(*pointer_);
         },
@@ -334,7 +303,7 @@ void Form1::FollowPointer(bool onTickThread) {
 }
 
 void Form1::Command1Clicked() {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     if (events_) events_->Command1_Click();
 }
 
@@ -359,7 +328,7 @@ void Form1::ShowPointerAt(QPoint point) {
 void Form1::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         pointer_ = point;
         ShowPointerAt(point);
         const Element* hit = scene_.HitTest(point.x(), point.y());
@@ -376,14 +345,14 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Form1::mousePressEvent(QMouseEvent* event) {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     const QPoint point = event->position().toPoint();
     click_.Press(event->button() == Qt::LeftButton, scene_.HitTest(point.x(), point.y()) == nullptr);
 }
 
 void Form1::mouseReleaseEvent(QMouseEvent* event) {
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         const QPoint point = event->position().toPoint();
         const bool click =
             click_.Release(event->button() == Qt::LeftButton, scene_.HitTest(point.x(), point.y()) == nullptr);
@@ -394,7 +363,7 @@ void Form1::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Form1::leaveEvent(QEvent*) {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     pointer_.reset();
 }
 
@@ -403,7 +372,7 @@ void Form1::changeEvent(QEvent* event) {
     if (event->type() != QEvent::PaletteChange && event->type() != QEvent::FontChange) return;
     QRegion labels;
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         NoteLabelLook();
         for (const Element& e : scene_.FrontToBack())
             if (!e.IsImage()) labels += DeviceRect(ToQRect(e.rect), look_.ratio);
@@ -440,15 +409,14 @@ bool Form1::event(QEvent* event) {
 void Form1::paintEvent(QPaintEvent* event) {
     const QRegion region = event->region();
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         const QtPaint shows = layer_->ShownByQtPaint();
         if (shows == QtPaint::Nothing) return;
         NoteWindow();
         if (shows == QtPaint::Changes) {
             // A paint shows the scene as it is now: what changed since the
             // last frame goes with it, where it was as well as where it is.
-            HandOver(QRegion());
-            TakePending(painted_);
+            route_.TakeNow(painted_);
         } else {
             // The scene as it is now, until the layer's next frame; what
             // changed stays the layer's to send.
@@ -472,7 +440,7 @@ void Form1::paintEvent(QPaintEvent* event) {
 void Form1::ShowCommand1Face() {
     QRegion face;
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         NoteWindow();
         if (!layer_->OwnPixels() || !command1_) return;
         face = DeviceRect(command1_->geometry(), look_.ratio);

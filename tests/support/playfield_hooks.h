@@ -23,10 +23,10 @@ public:
     bool Timer1Running() const { return w_.timer1_->Running(); }
     // The playfield's lock: no tick runs while it is held, so that a test
     // may change the scene and the game between two ticks.
-    std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(w_.playLock_); }
+    std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(w_.route_.Lock()); }
     // The same, only if it is free now.
     std::unique_lock<std::recursive_mutex> TryLock() const {
-        return std::unique_lock(w_.playLock_, std::try_to_lock);
+        return std::unique_lock(w_.route_.Lock(), std::try_to_lock);
     }
     int TicksDelivered() const { return w_.ticks_.load(); }
     // Called at the end of each tick, under the playfield's lock, on the

@@ -33,7 +33,7 @@
 // made anew, once Qt has painted there. A Qt that does not say so gets no
 // layer.
 //
-// Threads: ticker.h. Made, and told of the surface, of its loss and of
+// Threads: frame_route.h. Made, and told of the surface, of its loss and of
 // Qt's paints, on the GUI thread; Show on the thread that shows frames.
 #ifndef DESKHUNT_PLATFORM_QT_WAYLAND_WAYLAND_LAYER_H
 #define DESKHUNT_PLATFORM_QT_WAYLAND_WAYLAND_LAYER_H

@@ -11,7 +11,7 @@
 // cursor are the playfield's alone; it asks only for Expose, which comes
 // back as a callback.
 //
-// Threads (ticker.h): made, sized and told of exposures on the GUI
+// Threads (frame_route.h): made, sized and told of exposures on the GUI
 // thread; it shows frames on the thread that shows them.
 #ifndef DESKHUNT_PLATFORM_QT_X11_X11_LAYER_H
 #define DESKHUNT_PLATFORM_QT_X11_X11_LAYER_H
