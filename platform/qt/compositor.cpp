@@ -122,6 +122,13 @@ void Compositor::SetDesignPicture(Picture picture, PreparedPicture pixels) {
     (picture.array == Form2Array::Image1 ? designIcon_ : designBurst_) = std::move(pixels);
 }
 
+void Compositor::SharePicturesOf(const Compositor& other) {
+    icons_ = other.icons_;
+    bursts_ = other.bursts_;
+    designIcon_ = other.designIcon_;
+    designBurst_ = other.designBurst_;
+}
+
 std::size_t Frame::Pixels() const {
     const qreal ratio = window.ratio;
     double logical = 0;

@@ -10,7 +10,7 @@
 //
 // It composes a Frame: plain data taken from the playfield at the hand-over
 // and read afterwards without the playfield's lock. The store pictures are
-// handed in once, before any frame. Threads: ticker.h.
+// handed in once, before any frame. Threads: frame_route.h.
 #ifndef DESKHUNT_PLATFORM_QT_COMPOSITOR_H
 #define DESKHUNT_PLATFORM_QT_COMPOSITOR_H
 
@@ -41,7 +41,8 @@ inline QRect ToQRect(const PixelRect& r) { return QRect(r.left, r.top, r.Width()
 
 // The device pixels a logical rectangle covers, whole pixels outwards.
 QRect DeviceRect(const QRect& logical, qreal ratio);
-// The logical pixels a rectangle of device pixels touches, outwards.
+// The logical pixels a device rectangle touches, whole pixels outwards:
+// logical pixel L covers device pixels [L x ratio, (L + 1) x ratio).
 QRect LogicalRect(const QRect& device, qreal ratio);
 // What `dirty` (logical rectangles, changes of the scene) asks to be drawn
 // again in a window of `window` logical pixels: at a fractional ratio the
@@ -158,6 +159,9 @@ public:
     // copy that a sprite shows until the game gives it one.
     void SetStorePicture(Picture picture, PreparedPicture pixels);
     void SetDesignPicture(Picture picture, PreparedPicture pixels);
+    // Every picture `other` was handed, shared, not prepared again; before
+    // any frame.
+    void SharePicturesOf(const Compositor& other);
 
     // The pixels an image element shows; nullptr where it draws nothing.
     const PreparedPicture* PixelsOf(const Element& element) const;

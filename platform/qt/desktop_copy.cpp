@@ -8,7 +8,8 @@
 #include "platform/qt/desktop_source.h"
 #include "platform/qt/fallback.h"
 #include "platform/qt/pointer_veil.h"
-#include "platform/qt/root_background.h"
+#include "platform/qt/portal/portal_desktop.h"
+#include "platform/qt/x11/root_background.h"
 
 #include <chrono>
 #include <cmath>

@@ -6,7 +6,6 @@
 #ifndef DESKHUNT_PLATFORM_QT_DESKTOP_SOURCE_H
 #define DESKHUNT_PLATFORM_QT_DESKTOP_SOURCE_H
 
-#include <QImage>
 #include <QScreen>
 #include <QStringView>
 
@@ -22,15 +21,6 @@ enum class DesktopSource {
 DesktopSource ChooseDesktopSource(QStringView platform, QStringView screenName, bool waylandDisplay);
 // The same for this process.
 DesktopSource CurrentDesktopSource(const QScreen& screen);
-
-// Whether the desktop named by XDG_CURRENT_DESKTOP (a list, split by
-// colons) draws the pointer into the portal's screenshots: KDE Plasma's
-// portal always does.
-bool PortalDrawsPointer(QStringView currentDesktop);
-
-// The picture of `screen` from the session bus's portal, `device` pixels
-// large; or a null image, after one line on stderr saying why.
-QImage PortalDesktop(const QScreen& screen, QSize device);
 
 }  // namespace deskhunt::qt
 

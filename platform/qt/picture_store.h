@@ -1,7 +1,7 @@
 // Form2, the picture store: every icon picture and burst frame, decoded once
 // from the pictures compiled into the program, then handed out by reference.
 // A look-up gives the store's own object, never a copy, and nothing ever
-// changes a stored picture. GUI thread only (ticker.h); what a frame draws
+// changes a stored picture. GUI thread only (frame_route.h); what a frame draws
 // is the compositor's prepared view of the same pixels, which shares them
 // rather than copying.
 #ifndef DESKHUNT_PLATFORM_QT_PICTURE_STORE_H

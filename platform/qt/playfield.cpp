@@ -19,8 +19,8 @@
 #include "platform/qt/desktop_copy.h"
 #include "platform/qt/desktop_source.h"
 #include "platform/qt/fallback.h"
-#include "platform/qt/wayland_output.h"
-#include "platform/qt/x11_window.h"
+#include "platform/qt/wayland/wayland_output.h"
+#include "platform/qt/x11/x11_window.h"
 #include "platform/playfield_rules.h"
 
 namespace deskhunt::qt {
@@ -89,7 +89,7 @@ Form1::Form1(const PictureStore& store)
     shownPointer_ = form1::kWindow.pointer;
 
     LoadPictures(store, scene_, compositor_);
-    LoadPictures(store, scene_, qtPaint_);
+    ChooseLayer(LayerStep::Loaded);
     NoteLabelLook();
     SetFormSize(form1::kWindow.designWidth, form1::kWindow.designHeight);
 
@@ -113,7 +113,7 @@ Form1::Form1(const PictureStore& store)
                 TimerPeriod(c.intervalMs),
                 [this](int due, bool onTickThread) { RunTicks(due, onTickThread); },
                 // Once the layer shows, the ticks go on on their own thread.
-                [this] { return layer_ && isVisible(); });
+                [this] { return layer_->OwnPixels() && isVisible(); });
         }
     }
 }
@@ -123,24 +123,24 @@ Form1::~Form1() {
 }
 
 void Form1::SetEvents(Form1Events* events) {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     events_ = events;
 }
 
 void Form1::SetFormSize(double widthTwips, double heightTwips) {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     const QSize size(form1::TwipsToPixels(widthTwips), form1::TwipsToPixels(heightTwips));
     resize(size);
     // The surface grows with the window; what it held stays where it was,
     // the rest is the background colour.
     const QSize device = DeviceRect(QRect(QPoint(0, 0), size), SurfaceRatio()).size();
-    if (layer_) layer_->SetSize(device);
+    layer_->SetSize(device);
     if (surface_.size() != device) surface_ = GrowSurface(surface_, device, palette().color(QPalette::Button));
     NoteWindow();
 }
 
 void Form1::CopyDesktop() {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     // A failed copy has said why. What part of the screen it brought goes:
     // the playfield shows its background colour, never a desktop with a
     // stripe missing.
@@ -149,7 +149,7 @@ void Form1::CopyDesktop() {
 }
 
 void Form1::ShowPlayfield() {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) {
         setScreen(screen);
@@ -157,16 +157,15 @@ void Form1::ShowPlayfield() {
         move(CentredStart(area.x(), area.width(), width()), CentredStart(area.y(), area.height(), height()));
     }
     if (!isVisible()) KeepOutOfTaskbar(*this);
-    if (!layer_) {
-        layer_ = X11Layer::Create(*this, surface_.size(),
-                                  [this](const QRegion& device) { ShowChanges(device, false); });
-    }
+    ChooseLayer(LayerStep::BeforeMap);
     if (!isVisible()) ShowBeforeFirstPaint(*this, surface_);
     // Full screen, not merely screen-sized: window managers keep a plain
     // window inside the work area, below panels, and a Wayland compositor
     // places it where it likes.
     showFullScreen();
-    ShowWaylandLayer();
+    ChooseLayer(LayerStep::AfterShow);
+    layerChosen_ = true;
+    if (layer_->ShownByQtPaint() != QtPaint::Nothing) update();
     raise();
     // Without a window manager nothing else gives a frameless window the
     // keyboard, and Escape would never arrive.
@@ -192,7 +191,7 @@ void Form1::FollowPrimaryScreen() {
     const CopiedArea area = PlayfieldArea();
     QImage old;
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         // Not shown yet, or unloaded: nothing to follow.
         if (!screen || area.logical.isEmpty() || !events_ || !isVisible() || area == copied_) return;
         old = surface_;
@@ -204,7 +203,7 @@ void Form1::FollowPrimaryScreen() {
     if (QGuiApplication::platformName() == u"xcb" && CurrentDesktopSource(*screen) == DesktopSource::ScreenGrab) {
         const std::uint32_t outermost = OutermostWindow(*this);
         {
-            const std::lock_guard lock(playLock_);
+            const std::lock_guard lock(route_.Lock());
             hide();
             NoteWindow();
         }
@@ -218,11 +217,11 @@ void Form1::FollowPrimaryScreen() {
     }
     if (copy.isNull()) copy = KeptCopy(old, copied_, area, face);
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         surface_ = std::move(copy);
         copied_ = area;
         resize(area.logical.size());
-        if (layer_) layer_->SetSize(surface_.size());
+        layer_->SetSize(surface_.size());
         NoteWindow();
         if (events_)
             events_->Screen_Changed(form1::PixelsToTwips(area.logical.width()),
@@ -234,7 +233,7 @@ void Form1::FollowPrimaryScreen() {
 }
 
 void Form1::Unload() {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     // The tick thread may be waiting for the lock held here: it is told to
     // stop, and finds no handlers any more when it gets the lock.
     if (timer1_) timer1_->Stop();
@@ -245,7 +244,7 @@ void Form1::Unload() {
 
 void Form1::RunTicks(int due, bool onTickThread) {
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         // Not connected yet, or no longer: the clock goes on all the same.
         for (int n = 0; n < due && events_; ++n) {
             ++ticks_;
@@ -254,71 +253,28 @@ void Form1::RunTicks(int due, bool onTickThread) {
     }
     ShowChanges(QRegion(), onTickThread);
     if (due == 0) return;
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     if (tickObserver_)
         for (int n = 0; n < due; ++n) tickObserver_();
 }
 
-void Form1::ShowChanges(const QRegion& exposed, bool onTickThread) {
-    std::unique_lock lock(playLock_);
+void Form1::HandOver(Frame& pending, const QRegion& exposed, bool onTickThread) {
     if (!onTickThread) NoteWindow();
-    HandOver(exposed);
-    // Whoever shows frames now shows this one next.
-    if (composing_) {
-        FollowPointer(onTickThread);
-        return;
-    }
-    composing_ = true;
+    TakeChanges(scene_, pending);
+    pending.exposed += exposed;
+    pending.window = look_;
+    pending.label = labelLook_;
+}
+
+bool Form1::LeavesToTickThread(std::size_t pixels, bool onTickThread) {
     // Once the ticks have a thread of their own, the GUI thread shows a
     // frame itself, at once, only where that cannot wait for the window
     // system; else it wakes the tick thread to show it. So no event ever
     // waits for the X server.
-    const bool tickThread = !onTickThread && timer1_ && timer1_->OnOwnThread() && timer1_->Running();
-    while (!pending_.Empty()) {
-        if (tickThread && !(layer_ && layer_->TakesWithoutWaiting(pending_.Pixels()))) {
-            timer1_->Nudge();
-            break;
-        }
-        TakePending(shown_);
-        lock.unlock();
-        Present(shown_);
-        lock.lock();
-    }
-    // The surface is not held between frames, so that nothing copies it
-    // when it is drawn into.
-    shown_.surface = QImage();
-    composing_ = false;
-    // After the pixels, so that the server has them first.
-    FollowPointer(onTickThread);
-}
-
-void Form1::HandOver(const QRegion& exposed) {
-    TakeChanges(scene_, pending_);
-    pending_.exposed += exposed;
-    pending_.window = look_;
-    pending_.label = labelLook_;
-}
-
-void Form1::TakePending(Frame& into) {
-    std::swap(into, pending_);
-    into.surface = surface_;
-    pending_.surface = QImage();
-    pending_.dirty.clear();
-    pending_.exposed = QRegion();
-}
-
-void Form1::Present(const Frame& frame) {
-    if (layer_) {
-        layer_->Show(frame, compositor_);
-        return;
-    }
-    // Qt paints the window, at once: paintEvent shows the scene as it is.
-    // Without a layer the ticks stay on the GUI thread, so this is there.
-    const qreal ratio = frame.window.ratio;
-    QRegion region = DirtyRegion(frame.dirty, ratio, rect());
-    for (const QRect& d : frame.exposed) region += LogicalRect(d, ratio);
-    region = region.intersected(rect());
-    if (!region.isEmpty() && isVisible()) repaint(region);
+    if (onTickThread || !timer1_ || !timer1_->OnOwnThread() || !timer1_->Running()) return false;
+    if (layer_->TakesWithoutWaiting(pixels)) return false;
+    timer1_->Nudge();
+    return true;
 }
 
 void Form1::FollowPointer(bool onTickThread) {
@@ -333,7 +289,7 @@ void Form1::FollowPointer(bool onTickThread) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            const std::lock_guard again(playLock_);
+            const std::lock_guard again(route_.Lock());
             pointerAsked_ = false;
             if (pointer_) ShowPointerAt(*pointer_);
         },
@@ -341,7 +297,7 @@ void Form1::FollowPointer(bool onTickThread) {
 }
 
 void Form1::Command1Clicked() {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     if (events_) events_->Command1_Click();
 }
 
@@ -366,7 +322,7 @@ void Form1::ShowPointerAt(QPoint point) {
 void Form1::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         pointer_ = point;
         ShowPointerAt(point);
         const Element* hit = scene_.HitTest(point.x(), point.y());
@@ -383,14 +339,14 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Form1::mousePressEvent(QMouseEvent* event) {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     const QPoint point = event->position().toPoint();
     click_.Press(event->button() == Qt::LeftButton, scene_.HitTest(point.x(), point.y()) == nullptr);
 }
 
 void Form1::mouseReleaseEvent(QMouseEvent* event) {
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         const QPoint point = event->position().toPoint();
         const bool click =
             click_.Release(event->button() == Qt::LeftButton, scene_.HitTest(point.x(), point.y()) == nullptr);
@@ -401,7 +357,7 @@ void Form1::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Form1::leaveEvent(QEvent*) {
-    const std::lock_guard lock(playLock_);
+    const std::lock_guard lock(route_.Lock());
     pointer_.reset();
 }
 
@@ -410,7 +366,7 @@ void Form1::changeEvent(QEvent* event) {
     if (event->type() != QEvent::PaletteChange && event->type() != QEvent::FontChange) return;
     QRegion labels;
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         NoteLabelLook();
         for (const Element& e : scene_.FrontToBack())
             if (!e.IsImage()) labels += DeviceRect(ToQRect(e.rect), look_.ratio);
@@ -440,73 +396,61 @@ void Form1::NoteWindow() {
 }
 
 bool Form1::event(QEvent* event) {
-    // Whenever Qt paints, its buffer replaces the Wayland layer's on the
-    // surface: then all of it, so that nothing older shows.
-    if (event->type() == QEvent::UpdateRequest && wayland_) update();
+    if (event->type() == QEvent::UpdateRequest && layer_->ShownByQtPaint() == QtPaint::SceneNow) update();
     return QWidget::event(event);
 }
 
 void Form1::paintEvent(QPaintEvent* event) {
     const QRegion region = event->region();
-    if (wayland_) {
-        // The scene as it is now, until the layer's next buffer; what
-        // changed stays the layer's to send.
-        Frame now;
-        {
-            const std::lock_guard lock(playLock_);
-            NoteWindow();
-            now.controls = scene_.FrontToBack();
-            now.window = look_;
-            now.label = labelLook_;
-            now.surface = surface_;
-            wayland_->QtPainted();
-        }
-        QPainter painter(this);
-        painter.setClipRegion(region);
-        qtPaint_.Paint(painter, now, region, false);
-        return;
-    }
-    // With the X11 layer over it, nothing of this window shows.
-    if (layer_) return;
     {
-        const std::lock_guard lock(playLock_);
-        // A paint shows the scene as it is now: what changed since the last
-        // frame goes with it, where it was as well as where it is.
+        const std::lock_guard lock(route_.Lock());
+        const QtPaint shows = layer_->ShownByQtPaint();
+        if (shows == QtPaint::Nothing) return;
         NoteWindow();
-        HandOver(QRegion());
-        TakePending(painted_);
+        if (shows == QtPaint::Changes) {
+            // A paint shows the scene as it is now: what changed since the
+            // last frame goes with it, where it was as well as where it is.
+            route_.TakeNow(painted_);
+        } else {
+            // The scene as it is now, until the layer's next frame; what
+            // changed stays the layer's to send.
+            painted_.controls = scene_.FrontToBack();
+            painted_.dirty.clear();
+            painted_.exposed = QRegion();
+            painted_.window = look_;
+            painted_.label = labelLook_;
+            painted_.surface = surface_;
+        }
+        layer_->QtPainting();
     }
     const QRegion rest = DirtyRegion(painted_.dirty, look_.ratio, rect()).subtracted(region);
     if (!rest.isEmpty()) update(rest);
     QPainter painter(this);
     painter.setClipRegion(region);
-    compositor_.Paint(painter, painted_, region, false);
+    layer_->Paint(painter, painted_, region, compositor_);
     painted_.surface = QImage();
 }
 
 void Form1::ShowCommand1Face() {
     QRegion face;
     {
-        const std::lock_guard lock(playLock_);
+        const std::lock_guard lock(route_.Lock());
         NoteWindow();
-        if (!layer_ || !command1_) return;
+        if (!layer_->OwnPixels() || !command1_) return;
         face = DeviceRect(command1_->geometry(), look_.ratio);
     }
     ShowChanges(face, false);
 }
 
-void Form1::ShowWaylandLayer() {
-    if (layer_ && !wayland_) return;
-    // A layer made follows the window's surface by itself.
-    if (!waylandTried_) {
-        waylandTried_ = true;
-        std::string why;
-        auto made = WaylandLayer::Create(*this, &why);
-        wayland_ = made.get();
-        layer_ = std::move(made);
-        if (!why.empty()) SayFallback("drawing through Qt's backing store: " + why);
-    }
-    update();
+void Form1::ChooseLayer(LayerStep step) {
+    // Once Qt's paint: the layers of the window system's own are tried at
+    // the first show alone, and a layer given by a test stays.
+    if (step != LayerStep::Loaded && (layerChosen_ || layer_->OwnPixels())) return;
+    LayerWants wants;
+    wants.size = surface_.size();
+    wants.exposed = [this](const QRegion& device) { ShowChanges(device, false); };
+    wants.pictures = &compositor_;
+    if (auto chosen = ChooseDrawingLayer(step, *this, wants)) layer_ = std::move(chosen);
 }
 
 }  // namespace deskhunt::qt

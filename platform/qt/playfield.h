@@ -5,22 +5,17 @@
 // shows is composed from them by the compositor, and Timer1's ticks come
 // from the ticker.
 //
-// A tick, from the clock to the pixels, in four files: Ticker (when a tick
-// is due, on which thread) -> RunTicks here (the game's Timer1_Timer under
-// the lock) -> ShowChanges here (the hand-over into a Frame, then Present)
-// -> Compositor (the pixels of what changed) -> X11Layer (to the server)
-// or WaylandLayer (into a buffer of the window's surface).
-// Every other request for a frame (an event, an exposure, a paint) takes
-// the same ShowChanges.
+// A tick, from the clock to the pixels: Ticker (when a tick is due, on
+// which thread) -> RunTicks here (the game's Timer1_Timer under the lock)
+// -> FrameRoute (the hand-over into a Frame, then Present) -> the drawing
+// layer (drawing_layer.h), which has the Compositor compose the pixels of
+// what changed and shows them. Every other request for a frame (an event,
+// an exposure, a paint) takes the same route.
 //
-// On X11 the pixels go straight to a child window (X11Layer) that covers
-// the whole window, Command1 included, whose face is composed there as the
-// front-most control. On Wayland they go into buffers of the window's own
-// surface (WaylandLayer), which Qt paints only when it must. Elsewhere
-// (offscreen, or where a layer cannot be had) the window paints itself
-// through Qt from the same compositor.
+// Which layer the window draws through is chosen in one place
+// (layer_choice.h); the window sees the interface alone.
 //
-// Threads: the rules are in ticker.h.
+// Threads: the rules are in frame_route.h.
 #ifndef DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 #define DESKHUNT_PLATFORM_QT_PLAYFIELD_H
 
@@ -33,7 +28,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -42,11 +36,11 @@
 #include "platform/qt/command_button.h"
 #include "platform/qt/compositor.h"
 #include "platform/qt/drawing_layer.h"
+#include "platform/qt/frame_route.h"
+#include "platform/qt/layer_choice.h"
 #include "platform/qt/picture_store.h"
 #include "platform/qt/screen_follow.h"
 #include "platform/qt/ticker.h"
-#include "platform/qt/wayland_layer.h"
-#include "platform/qt/x11_layer.h"
 #include "platform/playfield_rules.h"
 #include "platform/scene.h"
 
@@ -69,7 +63,7 @@ QRect DesignQRect(const form1::Control& control);
 // reads only these pixels, on whichever thread.
 void LoadPictures(const PictureStore& store, Scene& scene, Compositor& compositor);
 
-class Form1 : public QWidget {
+class Form1 : public QWidget, private FrameRoute::Window {
 public:
     // Loads the window hidden, with every picture of `store` made ready for
     // composing; Timer1 runs from now on, but its ticks come only through
@@ -128,23 +122,16 @@ private:
     void RunTicks(int due, bool onTickThread);
     void Command1Clicked();
 
-    // The one route of a frame, whoever asked for it (a tick on either
-    // thread, an event, an exposure of the layer): the hand-over under the
-    // lock, then the frame shown without it, by this thread or by the one
-    // showing frames already. `exposed` is in device pixels. Never called
-    // under the lock.
-    void ShowChanges(const QRegion& exposed, bool onTickThread);
-    // The hand-over, under the lock: the scene's changes and `exposed` go
-    // into the pending frame, which takes the scene and the window as they
-    // are now.
-    void HandOver(const QRegion& exposed);
-    // The pending frame, taken to be shown; under the lock.
-    void TakePending(Frame& into);
-    // The one place a frame goes to whichever pixel sink is active: the
-    // drawing layer of the program's own (drawing_layer.h; X11Layer on
-    // X11), or else Qt's paint of this window, through paintEvent. Without
-    // the lock.
-    void Present(const Frame& frame);
+    // A frame through the route (frame_route.h); `exposed` is in device
+    // pixels. Never called under the lock.
+    void ShowChanges(const QRegion& exposed, bool onTickThread) { route_.Show(exposed, onTickThread); }
+    // What the route asks of the window.
+    void HandOver(Frame& pending, const QRegion& exposed, bool onTickThread) override;
+    const QImage& Surface() const override { return surface_; }
+    bool LeavesToTickThread(std::size_t pixels, bool onTickThread) override;
+    // The one place a frame goes: to the drawing layer.
+    void Present(const Frame& frame) override { layer_->Show(frame, compositor_); }
+    void Shown(bool onTickThread) override { FollowPointer(onTickThread); }
 
     void ShowPointerAt(QPoint point);
     // After a hand-over: sprites may have moved under a still pointer.
@@ -154,9 +141,8 @@ private:
     void NoteLabelLook();
     // Command1's face, composed as the front-most control on the layer.
     void ShowCommand1Face();
-    // The Wayland layer made, the first time the window shows; GUI thread,
-    // under the lock.
-    void ShowWaylandLayer();
+    // The layer chosen for the step, if that step has one; under the lock.
+    void ChooseLayer(LayerStep step);
     // Device pixels per logical one for the surface and the frames: the
     // window's, or on Wayland the output's true one (wayland_output.h).
     qreal SurfaceRatio() const;
@@ -164,11 +150,10 @@ private:
     CopiedArea PlayfieldArea() const;
     const QCursor& CursorFor(form1::Pointer pointer) const;
 
-    // The hand-over's lock: held by a tick for the game and the scene, and
-    // by every event that may reach them, never while a frame is composed
-    // or sent. Recursive, as Qt may send an event (a leave, on hiding)
-    // while a handler holds it.
-    mutable std::recursive_mutex playLock_;
+    // The frames and the hand-over's lock, held by a tick for the game and
+    // the scene, and by every event that may reach them, never while a
+    // frame is composed or sent.
+    FrameRoute route_{*this};
 
     Scene scene_{};
     QImage surface_{};  // device pixels, at SurfaceRatio()
@@ -188,19 +173,10 @@ private:
     // What the frames show of the window, as the GUI thread last noted it.
     WindowLook look_{};
     LabelLook labelLook_{};
-    // Frames: the pending one gathers hand-overs; the one shown belongs to
-    // the thread that set `composing_`, until it clears it.
-    Frame pending_{};
-    Frame shown_{};
     Frame painted_{};  // Qt's paint: what a paint event shows
-    bool composing_ = false;
+    // Never null: Qt's paint until a layer of the window system's own.
     std::unique_ptr<DrawingLayer> layer_{};
-    // The layer where it is the Wayland one: Qt's paints still show there,
-    // composed by a compositor of their own, as the layer's may be busy on
-    // the tick thread.
-    WaylandLayer* wayland_ = nullptr;
-    bool waylandTried_ = false;
-    Compositor qtPaint_{};
+    bool layerChosen_ = false;  // the choice made for good, at the first show
     // Last, so that it goes first: no tick runs while the rest goes.
     std::unique_ptr<Ticker> timer1_{};
 };

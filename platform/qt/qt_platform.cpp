@@ -7,9 +7,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <xcb/xcb.h>
-
-#include "platform/qt/wayland_output.h"
+#include "platform/qt/wayland/wayland_output.h"
+#include "platform/qt/x11/x11_connection.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,10 +76,7 @@ OneGame ClaimDisplay() {
 std::optional<std::string> DisplayProblem() {
     if (!QtWillUseX11()) return std::nullopt;
     const std::string_view display = Env("DISPLAY");
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const int error = xcb_connection_has_error(connection);
-    xcb_disconnect(connection);  // also frees a connection that failed
-    if (error == 0) return std::nullopt;
+    if (X11ServerAnswers()) return std::nullopt;
     if (display.empty()) return "deskhunt: cannot open the display: DISPLAY is not set";
     return "deskhunt: cannot open the display \"" + std::string(display) + "\"";
 }

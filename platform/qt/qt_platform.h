@@ -2,7 +2,7 @@
 // playfield window, Form2 the picture store, and the services come from Qt
 // and the C++ library.
 //
-// Threads (ticker.h): the game calls these under the playfield's lock, from
+// Threads (frame_route.h): the game calls these under the playfield's lock, from
 // its events and from GameTick, which may run on the tick thread; what
 // GameTick calls changes only the scene.
 #ifndef DESKHUNT_PLATFORM_QT_QT_PLATFORM_H
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "forms/form1_events.h"
-#include "platform/qt/glass_sound.h"
+#include "platform/qt/sound/glass_sound.h"
 #include "platform/qt/one_game.h"
 #include "platform/qt/picture_store.h"
 #include "platform/qt/playfield.h"

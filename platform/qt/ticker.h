@@ -1,6 +1,4 @@
-// Timer1's ticks: where each one runs, when it sleeps, how it stops; and
-// the threading rules of the Qt front end, which are written here, where
-// the tick thread lives, and only here.
+// Timer1's ticks: where each one runs, when it sleeps, how it stops.
 //
 // From the moment the playfield loads, the ticks come through the event
 // loop on the GUI thread (a single-shot QTimer re-armed for each next due
@@ -13,34 +11,7 @@
 // runs on the tick thread. The ticker itself touches nothing but its clock
 // and its own state.
 //
-// The threading rules:
-// - The GUI thread owns everything of Qt: the widgets, the window, the
-//   cursor, QScreen, QPixmap, QPalette. Other threads reach it only by a
-//   queued call (the cursor that follows what the ticks move).
-// - The playfield's lock guards the hand-over and nothing longer: the game
-//   (Module1, its events and ticks), the scene, the window look the GUI
-//   thread notes, and the pending frame. A tick holds it for the game's
-//   Timer1_Timer and the hand-over; an event, for its handler.
-// - A frame (compositor.h) is a snapshot taken at the hand-over: the
-//   controls, the dirty rectangles, what was exposed, the looks and the
-//   shared surface. It is composed and sent without the lock, any wait on
-//   the X server included, by the one thread that shows frames: the GUI
-//   thread until the ticks have their own thread, and that thread from
-//   then on, which the GUI thread nudges instead of composing itself. So
-//   no event ever waits for the X server. The compositor, the drawing layer
-//   (its ring, its fences) and the frame being shown belong to that thread.
-// - The store pictures are prepared on the GUI thread before any frame and
-//   never change; a frame reads only them and its own plain data.
-// - Qt's xcb connection may be used from any thread; the layer's exposures
-//   arrive on the GUI thread and are handed over like any change.
-// - On Wayland the layer's requests go on Qt's display connection, which
-//   any thread may send on; its events (buffer releases) come on a queue of
-//   its own that only the frames' thread reads, without waiting. What the
-//   GUI thread tells the layer (the window's surface, its loss before Qt
-//   hides the window, Qt's paints) is under the layer's own lock, held for
-//   that note and the few requests on the surface. Qt's paints, which still
-//   show there, compose through a compositor of their own.
-// - On Windows everything runs on the message loop's one thread.
+// The threading rules of the Qt front end are in frame_route.h.
 #ifndef DESKHUNT_PLATFORM_QT_TICKER_H
 #define DESKHUNT_PLATFORM_QT_TICKER_H
 

@@ -6,7 +6,7 @@
 #include "platform/win32/playfield.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    deskhunt::win32::Playfield playfield(instance);
+    deskhunt::win32::Form1 playfield(instance);
     deskhunt::Module1 module(playfield);
     deskhunt::Form1Events events(module, playfield);
     playfield.Connect(events);

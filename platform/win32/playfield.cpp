@@ -58,7 +58,7 @@ std::vector<RECT> RegionRects(HRGN region) {
 
 }  // namespace
 
-Playfield::Playfield(HINSTANCE module) : module_(module) {
+Form1::Form1(HINSTANCE module) : module_(module) {
     icon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
                                           GetSystemMetrics(SM_CXICON),
                                           GetSystemMetrics(SM_CYICON), LR_SHARED));
@@ -67,7 +67,7 @@ Playfield::Playfield(HINSTANCE module) : module_(module) {
                                                GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &Playfield::WindowProc;
+    windowClass.lpfnWndProc = &Form1::WindowProc;
     windowClass.hInstance = module;
     windowClass.hIcon = icon_;
     windowClass.hIconSm = smallIcon_;
@@ -121,13 +121,13 @@ Playfield::Playfield(HINSTANCE module) : module_(module) {
     }
 }
 
-Playfield::~Playfield() {
+Form1::~Form1() {
     UnloadForm1();
     UnloadForm2();
     UnregisterClassW(kWindowClass, module_);
 }
 
-int Playfield::Run(TickWait wait) {
+int Form1::Run(TickWait wait) {
     return RunMessageLoop(
         wait, TimerPeriod(form1::kTimer1.intervalMs), [this](int due) { Tick(due); },
         [this](const MSG& msg) {
@@ -137,7 +137,7 @@ int Playfield::Run(TickWait wait) {
         });
 }
 
-bool Playfield::PressesCommand1(const MSG& msg) const {
+bool Form1::PressesCommand1(const MSG& msg) const {
     if (ended_ || window_ == nullptr || msg.message != WM_KEYDOWN) return false;
     // Cancel is True: Escape presses it from anywhere in the window. Enter
     // presses it while it has the focus (Space the button does by itself).
@@ -145,18 +145,18 @@ bool Playfield::PressesCommand1(const MSG& msg) const {
     return msg.wParam == VK_RETURN && msg.hwnd == button_;
 }
 
-void Playfield::Tick(int count) {
+void Form1::Tick(int count) {
     if (events_ == nullptr) return;
     for (int i = 0; i < count && !ended_; ++i) events_->Timer1_Timer();
     Repaint();
 }
 
-LRESULT CALLBACK Playfield::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* self = reinterpret_cast<Playfield*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     // During creation, and while UnloadForm1 destroys it, the window is no
     // longer (or not yet) the playfield's.
     if (self == nullptr || self->window_ != window)
@@ -164,7 +164,7 @@ LRESULT CALLBACK Playfield::WindowProc(HWND window, UINT message, WPARAM wParam,
     return self->Handle(message, wParam, lParam);
 }
 
-LRESULT Playfield::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT covers every pixel
@@ -213,7 +213,7 @@ LRESULT Playfield::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-void Playfield::OnMouseMove(WPARAM keys, int x, int y) {
+void Form1::OnMouseMove(WPARAM keys, int x, int y) {
     const Element* element = scene_.HitTest(x, y);
     if (element == nullptr || !element->IsIconSprite() || events_ == nullptr) return;
     const PixelRect& bounds = element->rect;
@@ -224,7 +224,7 @@ void Playfield::OnMouseMove(WPARAM keys, int x, int y) {
     Repaint();
 }
 
-bool Playfield::OnSetCursor(HWND over, int hitCode) {
+bool Form1::OnSetCursor(HWND over, int hitCode) {
     // Over Command1 the button's own class cursor, the standard arrow.
     if (over != window_ || hitCode != HTCLIENT) return false;
     POINT point{};
@@ -236,7 +236,7 @@ bool Playfield::OnSetCursor(HWND over, int hitCode) {
     return true;
 }
 
-void Playfield::Repaint() {
+void Form1::Repaint() {
     if (window_ == nullptr) return;
     for (const PixelRect& rect : scene_.TakeDirtyRects()) {
         if (rect.Empty()) continue;
@@ -246,7 +246,7 @@ void Playfield::Repaint() {
     UpdateWindow(window_);
 }
 
-void Playfield::OnPaint() {
+void Form1::OnPaint() {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     const int kind = GetUpdateRgn(window_, region, FALSE);
     PAINTSTRUCT paint{};
@@ -269,23 +269,23 @@ void Playfield::OnPaint() {
     DeleteObject(region);
 }
 
-void Playfield::ResizeSurface(int width, int height) {
+void Form1::ResizeSurface(int width, int height) {
     Canvas next = GrowSurface(surface_, width, height);
     if (!next.Valid()) return;
     surface_ = std::move(next);
     compositor_.Resize(width, height);
 }
 
-const PixelImage& Playfield::PictureOf(const Element& element) const {
+const PixelImage& Form1::PictureOf(const Element& element) const {
     static const PixelImage none{};
     return store_ ? store_->Get(element.picture) : none;
 }
 
-const PixelImage& Playfield::SpritePicture(Sprite sprite, int index) {
+const PixelImage& Form1::SpritePicture(Sprite sprite, int index) {
     return PictureOf(scene_.SpriteElement(sprite, index));
 }
 
-void Playfield::SetFormSize(float widthTwips, float heightTwips) {
+void Form1::SetFormSize(float widthTwips, float heightTwips) {
     if (window_ == nullptr) return;
     const int width = Pixels(widthTwips);
     const int height = Pixels(heightTwips);
@@ -293,12 +293,12 @@ void Playfield::SetFormSize(float widthTwips, float heightTwips) {
     SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Playfield::CopyDesktop() {
+void Form1::CopyDesktop() {
     CopyDesktopInto(surface_, Pixels(ScreenWidthTwips()), Pixels(ScreenHeightTwips()));
     if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
 }
 
-void Playfield::Show() {
+void Form1::Show() {
     if (window_ == nullptr) return;
     // StartUpPosition: the centre of the screen, for the window's size now;
     // sized to the screen, it covers it from the top-left corner.
@@ -314,15 +314,15 @@ void Playfield::Show() {
 
 // In physical pixels, as the program is DPI aware, so the desktop copy is
 // taken pixel for pixel.
-double Playfield::ScreenWidthTwips() {
+double Form1::ScreenWidthTwips() {
     return PixelsToTwips(GetSystemMetrics(SM_CXSCREEN), dpi_);
 }
 
-double Playfield::ScreenHeightTwips() {
+double Form1::ScreenHeightTwips() {
     return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN), dpi_);
 }
 
-std::string Playfield::CurrentDirectory() {
+std::string Form1::CurrentDirectory() {
     const DWORD length = GetCurrentDirectoryW(0, nullptr);
     if (length == 0) return {};
     std::wstring directory(length, L'\0');
@@ -332,9 +332,9 @@ std::string Playfield::CurrentDirectory() {
     return WideToUtf8(directory);
 }
 
-void Playfield::PlaySound(const std::string& path) { PlaySoundFile(path); }
+void Form1::PlaySound(const std::string& path) { PlaySoundFile(path); }
 
-void Playfield::UnloadForm1() {
+void Form1::UnloadForm1() {
     if (window_ != nullptr) {
         HWND window = std::exchange(window_, nullptr);
         button_ = nullptr;
@@ -357,9 +357,9 @@ void Playfield::UnloadForm1() {
     compositor_.Resize(0, 0);
 }
 
-void Playfield::UnloadForm2() { store_.reset(); }
+void Form1::UnloadForm2() { store_.reset(); }
 
-void Playfield::End() {
+void Form1::End() {
     ended_ = true;
     PostQuitMessage(0);
 }

@@ -30,14 +30,14 @@ namespace deskhunt::win32 {
 // Command1's control identifier; also what a press sends as WM_COMMAND.
 constexpr int kCommand1Id = 1;
 
-class Playfield final : public ScenePlatform {
+class Form1 final : public ScenePlatform {
 public:
     // Loads Form1 (its window created hidden, at its design size) and then
     // Form2 (the pictures, from the resources of `module`).
-    explicit Playfield(HINSTANCE module);
-    ~Playfield() override;
-    Playfield(const Playfield&) = delete;
-    Playfield& operator=(const Playfield&) = delete;
+    explicit Form1(HINSTANCE module);
+    ~Form1() override;
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
 
     // Where the window's events go. Set before the first message is pumped.
     void Connect(Form1Events& events) { events_ = &events; }

@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/qt/portal_picture.h"
-#include "platform/qt/portal_screenshot.h"
+#include "platform/qt/portal/portal_picture.h"
 
 namespace {
 

@@ -285,6 +285,30 @@ private slots:
         QVERIFY(painted != f.surface);
     }
 
+    // A device rectangle (an exposure) is repainted through Qt as the
+    // logical pixels it touches: not one row or column more at the right
+    // and bottom edges, where a window's whole exposure would otherwise
+    // reach past the window.
+    void aDeviceRectangleMeansTheLogicalPixelsItTouches_data() {
+        QTest::addColumn<QRect>("device");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QRect>("logical");
+        QTest::newRow("the window at 1") << QRect(0, 0, 1920, 1080) << 1.0 << QRect(0, 0, 1920, 1080);
+        QTest::newRow("the window at 1.5") << QRect(0, 0, 2880, 1620) << 1.5 << QRect(0, 0, 1920, 1080);
+        QTest::newRow("two by two at 2") << QRect(2, 2, 2, 2) << 2.0 << QRect(1, 1, 1, 1);
+        QTest::newRow("one pixel within") << QRect(3, 3, 1, 1) << 2.0 << QRect(1, 1, 1, 1);
+        QTest::newRow("across a boundary") << QRect(1, 0, 2, 1) << 2.0 << QRect(0, 0, 2, 1);
+        QTest::newRow("an icon at 1.25") << QRect(3, 3, 40, 40) << 1.25 << QRect(2, 2, 33, 33);
+    }
+    void aDeviceRectangleMeansTheLogicalPixelsItTouches() {
+        QFETCH(QRect, device);
+        QFETCH(qreal, ratio);
+        QFETCH(QRect, logical);
+        QCOMPARE(LogicalRect(device, ratio), logical);
+        // And back: the logical pixels cover the device rectangle.
+        QVERIFY(DeviceRect(LogicalRect(device, ratio), ratio).contains(device));
+    }
+
     // The rule itself, at 1.25: a 32-pixel icon at logical x = 2 covers
     // device columns 3 to 42 (2.5 and 42.5 rounded up), and the picture's
     // columns 0, 1, 2, 2, 3, 4, 5, 6, 6, 7, ... show there, every fourth

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/qt/glass_sound.h"
+#include "platform/qt/sound/glass_sound.h"
 
 using deskhunt::qt::GlassSound;
 

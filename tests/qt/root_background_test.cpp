@@ -2,7 +2,7 @@
 // "one colour" only if every pixel is, and the picture is repeated from its
 // origin exactly as the X server repeats a background pixmap, inside the
 // open region and nowhere else.
-#include "platform/qt/root_background.h"
+#include "platform/qt/x11/root_background.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // factor on top.
 #include <gtest/gtest.h>
 
-#include "platform/qt/wayland_output.h"
+#include "platform/qt/wayland/wayland_output.h"
 
 namespace deskhunt::qt {
 namespace {

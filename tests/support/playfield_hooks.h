@@ -23,10 +23,10 @@ public:
     bool Timer1Running() const { return w_.timer1_->Running(); }
     // The playfield's lock: no tick runs while it is held, so that a test
     // may change the scene and the game between two ticks.
-    std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(w_.playLock_); }
+    std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(w_.route_.Lock()); }
     // The same, only if it is free now.
     std::unique_lock<std::recursive_mutex> TryLock() const {
-        return std::unique_lock(w_.playLock_, std::try_to_lock);
+        return std::unique_lock(w_.route_.Lock(), std::try_to_lock);
     }
     int TicksDelivered() const { return w_.ticks_.load(); }
     // Called at the end of each tick, under the playfield's lock, on the
@@ -44,8 +44,9 @@ public:
     }
 
     const QImage& Surface() const { return w_.surface_; }
-    // Whether the sprite layer goes straight to the X server.
-    bool DrawsDirectly() const { return w_.layer_ != nullptr; }
+    // Whether the frames go to a layer of the window system's own, past
+    // Qt's paint.
+    bool DrawsDirectly() const { return w_.layer_->OwnPixels(); }
     const Scene& Controls() const { return w_.scene_; }
     qt::CommandButton& Command1() const { return *w_.command1_; }
     // The window as the GUI thread last noted it for the frames; under the

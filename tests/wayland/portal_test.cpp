@@ -26,8 +26,10 @@
 #include <memory>
 
 #include "platform/qt/desktop_source.h"
-#include "platform/qt/portal_picture.h"
-#include "platform/qt/portal_screenshot.h"
+#include "platform/qt/portal/portal_desktop.h"
+#include "platform/qt/portal/portal_picture.h"
+#include "platform/qt/portal/portal_problems.h"
+#include "platform/qt/portal/portal_screenshot.h"
 
 using namespace deskhunt::qt;
 using namespace std::chrono_literals;

@@ -61,7 +61,7 @@ TEST(PictureSharing, ASpriteShowsTheStoresOwnPictureObject) {
     // The playfield draws every sprite from the store's object itself: the
     // dead-icon picture given to several icons is one object, the store's,
     // for all of them, and the store's pixels stay as they were.
-    Playfield playfield(Self());
+    Form1 playfield(Self());
     const PictureStore* store = playfield.Store();
     ASSERT_NE(store, nullptr);
     const Picture dead{Form2Array::Image1, 0};

@@ -25,7 +25,7 @@ namespace {
 // The whole program, started as WinMain starts it.
 struct Game {
     Game() { playfield.Connect(events); module.Main(); }
-    Playfield playfield{GetModuleHandleW(nullptr)};
+    Form1 playfield{GetModuleHandleW(nullptr)};
     Module1 module{playfield};
     Form1Events events{module, playfield};
 };
@@ -126,7 +126,7 @@ std::chrono::duration<double> ThreadCpu() {
     return std::chrono::duration<double>(double(ticks(kernel) + ticks(user)) / 1e7);
 }
 
-class PlayfieldTimer : public ::testing::TestWithParam<Playfield::TickWait> {};
+class PlayfieldTimer : public ::testing::TestWithParam<Form1::TickWait> {};
 
 TEST_P(PlayfieldTimer, TicksSixtyFourTimesASecondUntilEscapeEndsTheRun) {
     // The score drains one per tick: over four seconds of the real loop the
@@ -161,10 +161,10 @@ TEST_P(PlayfieldTimer, TicksSixtyFourTimesASecondUntilEscapeEndsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, PlayfieldTimer,
-                         ::testing::Values(Playfield::TickWait::WaitableTimer,
-                                           Playfield::TickWait::MessageTimeout),
+                         ::testing::Values(Form1::TickWait::WaitableTimer,
+                                           Form1::TickWait::MessageTimeout),
                          [](const auto& info) {
-                             return info.param == Playfield::TickWait::WaitableTimer ? "WaitableTimer"
+                             return info.param == Form1::TickWait::WaitableTimer ? "WaitableTimer"
                                                                                      : "MessageTimeout";
                          });
 

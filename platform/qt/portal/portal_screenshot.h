@@ -8,16 +8,15 @@
 // result, so nothing of the caller's event loop (timers, input) runs
 // meanwhile, and waits no longer than the deadline: a thread still busy
 // then finishes on its own, and what it finds is dropped.
-#ifndef DESKHUNT_PLATFORM_QT_PORTAL_SCREENSHOT_H
-#define DESKHUNT_PLATFORM_QT_PORTAL_SCREENSHOT_H
+#ifndef DESKHUNT_PLATFORM_QT_PORTAL_PORTAL_SCREENSHOT_H
+#define DESKHUNT_PLATFORM_QT_PORTAL_PORTAL_SCREENSHOT_H
 
 #include <QDBusConnection>
-#include <QImage>
-#include <QRect>
 #include <QString>
-#include <QStringView>
 
 #include <chrono>
+
+#include "platform/qt/portal/portal_picture.h"
 
 namespace deskhunt::qt {
 
@@ -38,42 +37,13 @@ struct PortalTimeouts {
     std::chrono::milliseconds deadline{std::chrono::minutes(5)};
 };
 
-// A picture, or why there is none: then `problem` says in one line what
-// went wrong and what the user may install or allow.
-struct PortalPicture {
-    QImage picture{};
-    QString problem{};
-};
-
 // Asks the portal on `bus` for a picture of the whole desktop (every
 // output), without a dialog where the desktop allows it, and of at most
 // `largest` pixels (every screen at its device pixel ratio). Only the
 // portal's own answer counts, whoever else sends one. The file it names is
-// read as platform/qt/portal_picture.h says, and deleted whatever becomes
+// read as platform/qt/portal/portal_picture.h says, and deleted whatever becomes
 // of its picture.
 PortalPicture RequestPortalScreenshot(QDBusConnection bus, QSize largest, PortalTimeouts timeouts = {});
-
-// What the user may do after the desktop refused the screenshot, for the
-// desktop that XDG_CURRENT_DESKTOP's value `currentDesktop` names: GNOME's
-// way, KDE's, or one for any other.
-QString AllowScreenshotsHint(QStringView currentDesktop);
-
-// Whether XDG_CURRENT_DESKTOP's value `currentDesktop` (names split by
-// colons) names the desktop `name`, in any case.
-bool DesktopNamed(QStringView currentDesktop, QStringView name);
-
-// The part of `whole` that shows `screen`: `whole` covers `layout` (the
-// union of every screen, logical pixels) at one scale, and the part comes
-// out `device` pixels large, the screen at its device pixel ratio. A part
-// of the screen's shape (within a pixel or two) at another scale, up to 4
-// times larger or smaller, is scaled smoothly to that size: the portal
-// draws at the output's device pixels, which under a scaled XWayland are
-// more than X's, and at a fractional scale other than Qt's rounded ratio.
-// A picture of another shape is refused.
-// A picture all of one colour is refused too: it is what a grab through
-// XWayland gives (all black), and would hide the game behind nothing.
-PortalPicture CropToScreen(const QImage& whole, const QRect& layout, const QRect& screen,
-                           QSize device);
 
 }  // namespace deskhunt::qt
 

@@ -1,4 +1,4 @@
-#include "platform/qt/root_background.h"
+#include "platform/qt/x11/root_background.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/qt/fallback.h"
-#include "platform/qt/x11_window.h"
+#include "platform/qt/x11/x11_connection.h"
 
 namespace deskhunt::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/wayland_layer.h"
+#include "platform/qt/wayland/wayland_layer.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -18,9 +18,15 @@
 #include "viewporter-client-protocol.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <tuple>
 #include <utility>
+
+#include "platform/qt/fallback.h"
 
 namespace deskhunt::qt {
 namespace {
@@ -141,7 +147,9 @@ WaylandLayer::Buffer::~Buffer() {
     if (pixels) munmap(pixels, bytes);
 }
 
-std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, std::string* why) {
+WaylandLayer::WaylandLayer() : ages_(static_cast<int>(std::tuple_size_v<decltype(buffers_)>), kMaxStaleRects) {}
+
+std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, const Compositor& pictures, std::string* why) {
     if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
     const auto fail = [why](const char* reason) {
         *why = reason;
@@ -153,6 +161,7 @@ std::unique_ptr<WaylandLayer> WaylandLayer::Create(QWidget& window, std::string*
     if (!display) return fail("Qt gives no Wayland display");
 
     std::unique_ptr<WaylandLayer> layer(new WaylandLayer());
+    layer->qtPaint_.SharePicturesOf(pictures);
     layer->display_ = display;
     layer->queue_ = wl_display_create_queue(display);
     if (!layer->queue_) return fail("no Wayland event queue");
@@ -230,26 +239,36 @@ void WaylandLayer::Lose() {
     newBuffers_ = true;
 }
 
-void WaylandLayer::QtPainted() {
+void WaylandLayer::QtPainting() {
     const std::lock_guard lock(surfaceLock_);
     configured_ = true;
     wholeCommits_ = kWholeCommitsAfterQt;
 }
 
-std::unique_ptr<WaylandLayer::Buffer> WaylandLayer::MakeBuffer(QSize size) {
+void WaylandLayer::Paint(QPainter& painter, const Frame& frame, const QRegion& region, Compositor&) {
+    qtPaint_.Paint(painter, frame, region, false);
+}
+
+std::unique_ptr<WaylandLayer::Buffer> WaylandLayer::MakeBuffer(QSize size, std::string* why) {
     auto made = std::make_unique<Buffer>();
     made->size = size;
     made->bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4u;
-    const int fd = memfd_create("deskhunt-layer", MFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (ftruncate(fd, static_cast<off_t>(made->bytes)) != 0) {
-        close(fd);
+    const auto fail = [why](const char* call) {
+        *why = std::string(call) + ": " + std::strerror(errno);
         return nullptr;
+    };
+    const int fd = memfd_create("deskhunt-layer", MFD_CLOEXEC);
+    if (fd < 0) return fail("memfd_create");
+    if (ftruncate(fd, static_cast<off_t>(made->bytes)) != 0) {
+        const auto failed = fail("ftruncate");
+        close(fd);
+        return failed;
     }
     void* pixels = mmap(nullptr, made->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (pixels == MAP_FAILED) {
+        const auto failed = fail("mmap");
         close(fd);
-        return nullptr;
+        return failed;
     }
     made->pixels = static_cast<std::uint32_t*>(pixels);
     wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(made->bytes));
@@ -261,7 +280,10 @@ std::unique_ptr<WaylandLayer::Buffer> WaylandLayer::MakeBuffer(QSize size) {
     made->buffer = wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(), size.width() * 4,
                                              WL_SHM_FORMAT_ARGB8888);
     wl_shm_pool_destroy(pool);
-    if (!made->buffer) return nullptr;
+    if (!made->buffer) {
+        *why = "the compositor made no wl_buffer";
+        return nullptr;
+    }
     wl_buffer_add_listener(made->buffer, &kBufferListener, &made->busy);
     return made;
 }
@@ -269,7 +291,7 @@ std::unique_ptr<WaylandLayer::Buffer> WaylandLayer::MakeBuffer(QSize size) {
 void WaylandLayer::DropBuffers() {
     // A buffer still on the compositor's side may go: it keeps what it
     // needs of a destroyed one.
-    newest_ = nullptr;
+    ages_.Forget();
     for (std::unique_ptr<Buffer>& b : buffers_) b.reset();
     size_ = QSize();
 }
@@ -278,8 +300,15 @@ bool WaylandLayer::Resize(QSize size) {
     if (size == size_) return true;
     DropBuffers();
     for (std::unique_ptr<Buffer>& b : buffers_) {
-        b = MakeBuffer(size);
-        if (!b) return false;
+        std::string why;
+        b = MakeBuffer(size, &why);
+        if (!b) {
+            // Qt's paints still show; the next frame tries again.
+            SayFallback("no Wayland buffer of " + std::to_string(size.width()) + " x " +
+                        std::to_string(size.height()) + " pixels, only Qt's paints show: " + why);
+            DropBuffers();
+            return false;
+        }
     }
     size_ = size;
     const std::lock_guard lock(surfaceLock_);
@@ -330,15 +359,11 @@ void WaylandLayer::Show(const Frame& frame, Compositor& compositor) {
     if (newBuffers) DropBuffers();
     if (!Resize(device.size())) return;
     Pump();
-    // The free buffer that lacks the least.
-    Buffer* free = nullptr;
-    for (const std::unique_ptr<Buffer>& b : buffers_) {
-        if (b->busy) continue;
-        if (!free || (free->wholeStale && !b->wholeStale) ||
-            (free->wholeStale == b->wholeStale && b->stale.size() < free->stale.size()))
-            free = b.get();
-    }
-    if (!free) return;
+    std::array<bool, std::tuple_size_v<decltype(buffers_)>> busy{};
+    for (std::size_t k = 0; k < buffers_.size(); ++k) busy[k] = buffers_[k]->busy;
+    const int pick = ages_.Pick(busy);
+    if (pick < 0) return;
+    Buffer* free = buffers_[static_cast<std::size_t>(pick)].get();
 
     // What changed since the last frame sent, composed over a copy of that
     // frame's buffer where this one lacks it: each pixel once (the changes'
@@ -349,26 +374,20 @@ void WaylandLayer::Show(const Frame& frame, Compositor& compositor) {
     composed_.label = frame.label;
     composed_.surface = frame.surface;
     composed_.dirty.clear();
-    const bool wholeBuffer = free->wholeStale || !newest_;
+    const bool wholeBuffer = ages_.Whole(pick);
     if (wholeBuffer) {
         composed_.exposed = QRect(QPoint(0, 0), size_);
     } else {
         composed_.exposed = Union(unsent_, all);
-        for (const QRect& r : Union(free->stale, all).subtracted(composed_.exposed))
-            CopyRect(*newest_, *free, {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+        const Buffer& newest = *buffers_[static_cast<std::size_t>(ages_.Newest())];
+        for (const QRect& r : Union(ages_.Lacks(pick), all).subtracted(composed_.exposed))
+            CopyRect(newest, *free, {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     }
     target_ = free;
     compositor.Send(composed_, *this);
     target_ = nullptr;
     composed_.surface = QImage();
-    free->stale.clear();
-    free->wholeStale = false;
-    for (const std::unique_ptr<Buffer>& b : buffers_) {
-        if (b.get() == free || b->wholeStale) continue;
-        b->stale.insert(b->stale.end(), unsent_.begin(), unsent_.end());
-        if (b->stale.size() > kMaxStaleRects) b->wholeStale = true;
-    }
-    newest_ = free;
+    ages_.Composed(pick, unsent_);
 
     // The surface may have gone, or been made anew and not yet painted by
     // Qt, while this frame was composed: then it waits for the next.

@@ -33,10 +33,10 @@
 // made anew, once Qt has painted there. A Qt that does not say so gets no
 // layer.
 //
-// Threads: ticker.h. Made, and told of the surface, of its loss and of
+// Threads: frame_route.h. Made, and told of the surface, of its loss and of
 // Qt's paints, on the GUI thread; Show on the thread that shows frames.
-#ifndef DESKHUNT_PLATFORM_QT_WAYLAND_LAYER_H
-#define DESKHUNT_PLATFORM_QT_WAYLAND_LAYER_H
+#ifndef DESKHUNT_PLATFORM_QT_WAYLAND_WAYLAND_LAYER_H
+#define DESKHUNT_PLATFORM_QT_WAYLAND_WAYLAND_LAYER_H
 
 #include <QSize>
 
@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/buffer_ages.h"
 #include "platform/pixel_rect.h"
 #include "platform/qt/compositor.h"
 #include "platform/qt/drawing_layer.h"
@@ -68,15 +69,21 @@ class WaylandLayer : public DrawingLayer, private PixelSink {
 public:
     // The layer for `window`, shown; nullptr where the platform is not Qt's
     // Wayland one. Where it is but something the layer needs is missing,
-    // nullptr too, and `why` says what.
-    static std::unique_ptr<WaylandLayer> Create(QWidget& window, std::string* why);
+    // nullptr too, and `why` says what. Qt's paints are composed with the
+    // pictures of `pictures`, shared.
+    static std::unique_ptr<WaylandLayer> Create(QWidget& window, const Compositor& pictures, std::string* why);
     ~WaylandLayer() override;
     WaylandLayer(const WaylandLayer&) = delete;
     WaylandLayer& operator=(const WaylandLayer&) = delete;
 
+    // Qt's buffer replaces the layer's whenever Qt paints.
+    QtPaint ShownByQtPaint() const override { return QtPaint::SceneNow; }
     // GUI thread, as Qt paints the window: Qt's buffer will show until the
     // next Show, which sends everything as changed.
-    void QtPainted();
+    void QtPainting() override;
+    // Composed by a compositor of its own, as the layer's may be busy on
+    // the tick thread.
+    void Paint(QPainter& painter, const Frame& frame, const QRegion& region, Compositor&) override;
 
     // The buffers follow each frame's window size.
     void SetSize(QSize) override {}
@@ -98,15 +105,12 @@ private:
         std::size_t bytes = 0;
         QSize size{};
         bool busy = false;  // the compositor may still read it
-        // What changed between its pixels and the newest buffer's.
-        std::vector<PixelRect> stale{};
-        bool wholeStale = true;
         ~Buffer();
     };
 
     friend class WaylandSurfaceWatch;
 
-    WaylandLayer() = default;
+    WaylandLayer();
     // GUI thread, once Qt has made the window's surface (anew). False when
     // the window has none.
     bool Follow(QWidget& window);
@@ -114,7 +118,9 @@ private:
     void Lose();
     void DropBuffers();
     void Pump();
-    std::unique_ptr<Buffer> MakeBuffer(QSize size);
+    // A buffer of `size` device pixels, or nullptr, and `why` says what
+    // failed.
+    std::unique_ptr<Buffer> MakeBuffer(QSize size, std::string* why);
     bool Resize(QSize size);
     static void CopyRect(const Buffer& from, Buffer& to, const PixelRect& r);
     int MaxPixels() const override;
@@ -148,7 +154,8 @@ private:
     // shown anyway; and each more is the window's size in memory.
     std::array<std::unique_ptr<Buffer>, 2> buffers_{};
     QSize size_{};
-    const Buffer* newest_ = nullptr;  // the one sent last
+    // What each buffer lacks of the one sent last.
+    BufferAges ages_;
     // What changed since the last commit: its damage.
     std::vector<PixelRect> unsent_{};
     Frame composed_{};  // what is composed into a buffer
@@ -156,6 +163,7 @@ private:
     Buffer* target_ = nullptr;
     std::vector<std::uint32_t> strip_{};
     QSize stripSize_{};
+    Compositor qtPaint_{};
 };
 
 }  // namespace deskhunt::qt

@@ -1,4 +1,4 @@
-#include "platform/qt/portal_picture.h"
+#include "platform/qt/portal/portal_picture.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -53,6 +53,10 @@ private:
 };
 
 }  // namespace
+
+PortalPicture PortalPicture::Failed(const QString& why, const QString& hint) {
+    return {QImage(), hint.isEmpty() ? why : why + QStringLiteral("; ") + hint};
+}
 
 QSize PortalPictureSize(const QRect& layout, const QRect& screen, QSize device) {
     if (screen.isEmpty()) return QSize();
@@ -149,6 +153,84 @@ PortalPicture PictureFromAnswerUri(const QString& uri, QSize largest) {
         QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), largest);
     if (!got.problem.isEmpty()) return named(got.problem);
     return got;
+}
+
+namespace {
+
+bool AllOneColour(const QImage& picture) {
+    const QRgb first = picture.pixel(0, 0) | 0xff000000u;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if ((row[x] | 0xff000000u) != first) return false;
+    }
+    return true;
+}
+
+// Within a pixel or two: a scale such as 1.25 or 1.5 rounds a side to a
+// whole pixel either way.
+constexpr int kShapeSlack = 2;
+// The factors between what the portal draws at (the output's device
+// pixels) and what the screen has here (X's pixels under a scaled XWayland,
+// Qt's rounded-up ratio on Wayland): a desktop's scales, and their inverses.
+constexpr double kMaxFitScale = 4.0;
+
+// Whether two sizes have the same shape, within the slack on the smaller.
+bool SameShape(QSize a, QSize b) {
+    if (a.isEmpty() || b.isEmpty()) return false;
+    if (a.width() > b.width()) std::swap(a, b);
+    const double f = static_cast<double>(b.width()) / a.width();
+    return std::abs(b.height() / f - a.height()) <= kShapeSlack;
+}
+
+// The part of `whole` that shows the screen, as `device` pixels: the part
+// itself where it is that large, or scaled smoothly to that size where it
+// is the screen at another scale; a null image where it cannot be the
+// screen.
+QImage FitToDevice(const QImage& whole, const QRect& layout, const QRect& screen, QSize device) {
+    if (layout.isEmpty() || screen.isEmpty() || device.isEmpty()) return QImage();
+    if (!SameShape(whole.size(), layout.size())) return QImage();
+    // Each side at its own scale, which differ by a rounding at most: the
+    // layout's edges are the picture's.
+    const double sx = static_cast<double>(whole.width()) / layout.width();
+    const double sy = static_cast<double>(whole.height()) / layout.height();
+    const auto x = [&](int logical) { return static_cast<int>(std::lround((logical - layout.x()) * sx)); };
+    const auto y = [&](int logical) { return static_cast<int>(std::lround((logical - layout.y()) * sy)); };
+    QRect part(QPoint(x(screen.x()), y(screen.y())),
+               QPoint(x(screen.x() + screen.width()) - 1, y(screen.y() + screen.height()) - 1));
+    // Rounding may take the part a pixel or two past the picture's edge.
+    const QRect inside = part.intersected(whole.rect());
+    if (inside.isEmpty() || part.width() - inside.width() > kShapeSlack ||
+        part.height() - inside.height() > kShapeSlack)
+        return QImage();
+    part = inside;
+    if (part.size() == device) return whole.copy(part);
+    const double factor = static_cast<double>(device.width()) / part.width();
+    if (factor > kMaxFitScale || factor < 1.0 / kMaxFitScale || !SameShape(part.size(), device)) return QImage();
+    return whole.copy(part).scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+PortalPicture CropToScreen(const QImage& whole, const QRect& layout, const QRect& screen,
+                           QSize device) {
+    if (whole.isNull() || layout.isEmpty())
+        return PortalPicture::Failed(QStringLiteral("the screenshot portal gave an empty picture"), QString());
+    QImage picture = FitToDevice(whole, layout, screen, device);
+    if (picture.isNull()) {
+        return PortalPicture::Failed(QStringLiteral("the screenshot is %1 x %2 pixels, which does not show the "
+                                      "screen at %3 x %4 device pixels")
+                           .arg(whole.width())
+                           .arg(whole.height())
+                           .arg(device.width())
+                           .arg(device.height()),
+                       QString());
+    }
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    if (AllOneColour(picture))
+        return PortalPicture::Failed(QStringLiteral("the screenshot is all one colour"),
+                       QStringLiteral("the desktop gave the portal no picture of the screen"));
+    return {picture, QString()};
 }
 
 }  // namespace deskhunt::qt

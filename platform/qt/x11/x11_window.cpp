@@ -1,4 +1,4 @@
-#include "platform/qt/x11_window.h"
+#include "platform/qt/x11/x11_window.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -13,32 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/qt/x11/x11_connection.h"
+
 namespace deskhunt::qt {
-
-xcb_connection_t* X11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-std::uint32_t X11Atom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
-bool HoldsRgb32(xcb_connection_t* connection, std::uint8_t depth) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    if (depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
-    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem;
-         xcb_format_next(&formats)) {
-        if (formats.data->depth == depth) return formats.data->bits_per_pixel == 32;
-    }
-    return false;
-}
 
 void KeepOutOfTaskbar(QWidget& window) {
     xcb_connection_t* connection = X11Connection();
@@ -69,16 +46,8 @@ void ShowBeforeFirstPaint(QWidget& window, const QImage& picture) {
     const xcb_gcontext_t gc = xcb_generate_id(connection);
     xcb_create_gc(connection, gc, pixmap, 0, nullptr);
     // In bands that each fit in one request.
-    const std::uint32_t rowBytes = static_cast<std::uint32_t>(pixels.width()) * 4u;
-    const std::uint32_t maxBytes = xcb_get_maximum_request_length(connection) * 4u - 64u;
-    const int band = static_cast<int>(std::max<std::uint32_t>(1u, maxBytes / rowBytes));
-    for (int top = 0; top < pixels.height(); top += band) {
-        const int rows = std::min(band, pixels.height() - top);
-        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc,
-                      static_cast<std::uint16_t>(pixels.width()), static_cast<std::uint16_t>(rows),
-                      0, static_cast<std::int16_t>(top), 0, depth, rowBytes * static_cast<std::uint32_t>(rows),
-                      pixels.constScanLine(top));
-    }
+    PutPixelsInBands(connection, pixmap, gc, depth, reinterpret_cast<const std::uint32_t*>(pixels.constBits()),
+                     pixels.width(), pixels.height(), 0, 0, MaxPixelsPerRequest(connection));
     xcb_free_gc(connection, gc);
     xcb_change_window_attributes(connection, id, XCB_CW_BACK_PIXMAP, &pixmap);
     // The server keeps the pixmap as long as the window shows it.

@@ -1,4 +1,4 @@
-#include "platform/qt/glass_sound.h"
+#include "platform/qt/sound/glass_sound.h"
 
 #include <QMetaObject>
 

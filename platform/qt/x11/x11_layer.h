@@ -11,10 +11,10 @@
 // cursor are the playfield's alone; it asks only for Expose, which comes
 // back as a callback.
 //
-// Threads (ticker.h): made, sized and told of exposures on the GUI
+// Threads (frame_route.h): made, sized and told of exposures on the GUI
 // thread; it shows frames on the thread that shows them.
-#ifndef DESKHUNT_PLATFORM_QT_X11_LAYER_H
-#define DESKHUNT_PLATFORM_QT_X11_LAYER_H
+#ifndef DESKHUNT_PLATFORM_QT_X11_X11_LAYER_H
+#define DESKHUNT_PLATFORM_QT_X11_X11_LAYER_H
 
 #include <QAbstractNativeEventFilter>
 #include <QRect>
@@ -24,10 +24,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/qt/compositor.h"
 #include "platform/qt/drawing_layer.h"
+#include "platform/shm_ring.h"
 
 class QWidget;
 struct xcb_connection_t;
@@ -41,9 +43,10 @@ public:
     // The layer over `window` (created, not yet mapped), `size` device
     // pixels; nullptr where the platform is not X11, the server has no
     // SHAPE 1.1, or the display's pixels are not 32-bit xRGB, the layout of
-    // QImage::Format_RGB32. On X11 a null layer, and a layer without the
-    // shared ring, say their cause in one line (fallback.h).
-    static std::unique_ptr<X11Layer> Create(QWidget& window, QSize size, Exposed exposed);
+    // QImage::Format_RGB32. On X11 a null layer leaves its cause in `why`;
+    // a layer without the shared ring says its cause in one line
+    // (fallback.h).
+    static std::unique_ptr<X11Layer> Create(QWidget& window, QSize size, Exposed exposed, std::string* why);
     ~X11Layer() override;
     X11Layer(const X11Layer&) = delete;
     X11Layer& operator=(const X11Layer&) = delete;
@@ -66,7 +69,7 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    X11Layer() = default;
+    X11Layer();
     bool AttachRing();
     void IssueFence();
     void ReapFences();
@@ -84,13 +87,10 @@ private:
     int maxPixels_ = 0;
     QSize pending_{};
     std::vector<std::uint32_t> buffer_{};  // without MIT-SHM
-    // The shared ring: bytes are counted from the start, never wrapping;
-    // [tail_, head_) may still be read by the server.
+    // The shared ring: its pixels, and where in them slices go.
     std::uint32_t segment_ = 0;
     std::uint8_t* ring_ = nullptr;
-    std::uint64_t head_ = 0;
-    std::uint64_t tail_ = 0;
-    std::uint64_t fencedHead_ = 0;
+    ShmRing slices_;  // of the ring's size, in the constructor
     std::uint32_t pendingOffset_ = 0;
     std::deque<Fence> fences_{};
     QRegion exposedSoFar_{};

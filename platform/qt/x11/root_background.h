@@ -6,8 +6,8 @@
 // terminals read it too. Where the grab came back all one colour, the copy
 // takes that picture where no window lies over the root, and one line says
 // so. GUI thread only.
-#ifndef DESKHUNT_PLATFORM_QT_ROOT_BACKGROUND_H
-#define DESKHUNT_PLATFORM_QT_ROOT_BACKGROUND_H
+#ifndef DESKHUNT_PLATFORM_QT_X11_ROOT_BACKGROUND_H
+#define DESKHUNT_PLATFORM_QT_X11_ROOT_BACKGROUND_H
 
 #include <QImage>
 #include <QPoint>

@@ -10,8 +10,8 @@
 // the compositor lets a buffer of that many pixels cover the window
 // (wp_viewporter, which the Wayland layer then uses); elsewhere at Qt's.
 // GUI thread.
-#ifndef DESKHUNT_PLATFORM_QT_WAYLAND_OUTPUT_H
-#define DESKHUNT_PLATFORM_QT_WAYLAND_OUTPUT_H
+#ifndef DESKHUNT_PLATFORM_QT_WAYLAND_WAYLAND_OUTPUT_H
+#define DESKHUNT_PLATFORM_QT_WAYLAND_WAYLAND_OUTPUT_H
 
 #include <QRect>
 #include <QSize>

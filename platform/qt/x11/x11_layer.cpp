@@ -1,4 +1,4 @@
-#include "platform/qt/x11_layer.h"
+#include "platform/qt/x11/x11_layer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/qt/fallback.h"
-#include "platform/qt/x11_window.h"
+#include "platform/qt/x11/x11_connection.h"
 
 namespace deskhunt::qt {
 namespace {
@@ -51,27 +51,16 @@ const xcb_visualtype_t* FindVisual(const xcb_setup_t* setup, xcb_visualid_t id, 
     return nullptr;
 }
 
-bool Has32BitPixels(const xcb_setup_t* setup, std::uint8_t depth) {
-    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem;
-         xcb_format_next(&formats)) {
-        if (formats.data->depth == depth) return formats.data->bits_per_pixel == 32;
-    }
-    return false;
-}
-
-// Where the layer cannot be made, the playfield paints through Qt.
-std::unique_ptr<X11Layer> NoLayer(const std::string& cause) {
-    SayFallback("drawing through Qt's backing store: " + cause);
-    return nullptr;
-}
-
 }  // namespace
 
-std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, Exposed exposed) {
+std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, Exposed exposed, std::string* why) {
+    const auto NoLayer = [why](const std::string& cause) {
+        *why = cause;
+        return nullptr;
+    };
     // Not X11 at all: Qt's paint is this platform's own way, no fallback.
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return nullptr;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = X11Connection();
+    if (!c) return nullptr;
     const xcb_setup_t* setup = xcb_get_setup(c);
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
         return NoLayer("the X server's images are most significant byte first");
@@ -98,9 +87,7 @@ std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, Exposed 
     layer->connection_ = c;
     layer->depth_ = depth;
     layer->exposed_ = std::move(exposed);
-    const std::uint32_t maxRequestBytes = xcb_get_maximum_request_length(c) * 4u;
-    layer->maxPixels_ = static_cast<int>(
-        std::min<std::uint32_t>(kMaxPixelsPerPut, (maxRequestBytes - 64u) / 4u));
+    layer->maxPixels_ = std::min(kMaxPixelsPerPut, MaxPixelsPerRequest(c));
 
     if (layer->AttachRing()) layer->maxPixels_ = kMaxPixelsPerShmPut;
 
@@ -128,6 +115,8 @@ std::unique_ptr<X11Layer> X11Layer::Create(QWidget& window, QSize size, Exposed 
     QCoreApplication::instance()->installNativeEventFilter(layer.get());
     return layer;
 }
+
+X11Layer::X11Layer() : slices_(kRingBytes) {}
 
 X11Layer::~X11Layer() {
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -177,10 +166,7 @@ bool X11Layer::AttachRing() {
     return true;
 }
 
-void X11Layer::IssueFence() {
-    fences_.push_back({xcb_get_input_focus(connection_).sequence, head_});
-    fencedHead_ = head_;
-}
+void X11Layer::IssueFence() { fences_.push_back({xcb_get_input_focus(connection_).sequence, slices_.Fence()}); }
 
 void X11Layer::ReapFences() {
     while (!fences_.empty()) {
@@ -189,7 +175,7 @@ void X11Layer::ReapFences() {
         if (!xcb_poll_for_reply(connection_, fences_.front().sequence, &reply, &error)) return;
         std::free(reply);
         std::free(error);
-        tail_ = fences_.front().head;
+        slices_.Released(fences_.front().head);
         fences_.pop_front();
     }
 }
@@ -199,7 +185,7 @@ void X11Layer::WaitOldestFence() {
     xcb_generic_error_t* error = nullptr;
     std::free(xcb_wait_for_reply(connection_, fences_.front().sequence, &error));
     std::free(error);
-    tail_ = fences_.front().head;
+    slices_.Released(fences_.front().head);
     fences_.pop_front();
 }
 
@@ -207,8 +193,7 @@ bool X11Layer::TakesWithoutWaiting(std::size_t pixels) {
     const std::uint64_t bytes = std::uint64_t(pixels) * 4u;
     if (!ring_) return pixels <= kMaxPixelsWithoutWaiting;
     ReapFences();
-    // A slice may have to skip to the ring's start: room for twice as much.
-    return head_ - tail_ + 2 * bytes <= kRingBytes;
+    return slices_.TakesWithoutWaiting(bytes);
 }
 
 void X11Layer::SetSize(QSize size) {
@@ -222,15 +207,11 @@ std::uint32_t* X11Layer::Begin(QSize size) {
     pending_ = size;
     if (ring_) {
         const std::uint64_t n = std::uint64_t(size.width()) * std::uint64_t(size.height()) * 4u;
-        std::uint64_t at = head_;
-        // A slice never wraps round the ring's end.
-        if (at % kRingBytes + n > kRingBytes) at += kRingBytes - at % kRingBytes;
-        while (at + n - tail_ > kRingBytes) {
+        while (!slices_.Fits(n)) {
             ReapFences();
-            if (at + n - tail_ > kRingBytes) WaitOldestFence();
+            if (!slices_.Fits(n)) WaitOldestFence();
         }
-        pendingOffset_ = static_cast<std::uint32_t>(at % kRingBytes);
-        head_ = at + n;
+        pendingOffset_ = static_cast<std::uint32_t>(slices_.Take(n));
         return reinterpret_cast<std::uint32_t*>(ring_ + pendingOffset_);
     }
     const auto n = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
@@ -247,19 +228,11 @@ void X11Layer::Put(QPoint at) {
                           static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()), depth_,
                           XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, pendingOffset_);
         pending_ = QSize();
-        if (head_ - fencedHead_ >= kRingBytes / 4) IssueFence();
+        if (slices_.WantsFence()) IssueFence();
         return;
     }
-    const int w = pending_.width();
-    const int rowsPerPut = std::max(1, maxPixels_ / w);
-    for (int row = 0; row < pending_.height(); row += rowsPerPut) {
-        const int rows = std::min(rowsPerPut, pending_.height() - row);
-        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
-                      static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(rows),
-                      static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y() + row), 0,
-                      depth_, static_cast<std::uint32_t>(w * rows * 4),
-                      reinterpret_cast<const std::uint8_t*>(buffer_.data() + std::size_t(row) * w));
-    }
+    PutPixelsInBands(connection_, window_, gc_, depth_, buffer_.data(), pending_.width(), pending_.height(), at.x(),
+                     at.y(), maxPixels_);
     pending_ = QSize();
 }
 

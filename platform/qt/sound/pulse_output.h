@@ -12,8 +12,8 @@
 //
 // A connection that is lost, or never made, is tried again every
 // kRetryMs (a connect to a socket that is not there fails at once).
-#ifndef DESKHUNT_PLATFORM_QT_PULSE_OUTPUT_H
-#define DESKHUNT_PLATFORM_QT_PULSE_OUTPUT_H
+#ifndef DESKHUNT_PLATFORM_QT_SOUND_PULSE_OUTPUT_H
+#define DESKHUNT_PLATFORM_QT_SOUND_PULSE_OUTPUT_H
 
 #include <QObject>
 #include <QTimer>

@@ -1,35 +1,16 @@
 // What Qt offers no call for on X11: keeping the playfield out of task bars
 // and pagers, and showing its picture from the moment it maps. Does nothing
 // on other window systems.
-#ifndef DESKHUNT_PLATFORM_QT_X11_WINDOW_H
-#define DESKHUNT_PLATFORM_QT_X11_WINDOW_H
+#ifndef DESKHUNT_PLATFORM_QT_X11_X11_WINDOW_H
+#define DESKHUNT_PLATFORM_QT_X11_X11_WINDOW_H
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 
 class QImage;
 class QWidget;
-struct xcb_connection_t;
 
 namespace deskhunt::qt {
-
-// An xcb reply (or nothing), freed when it goes.
-template <typename Reply>
-struct Freed {
-    Reply* reply = nullptr;
-    ~Freed() { std::free(reply); }
-    Reply* operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-};
-
-// Qt's connection to the X server; nullptr on other window systems.
-xcb_connection_t* X11Connection();
-// The atom of `name` (made if need be), or XCB_ATOM_NONE (0).
-std::uint32_t X11Atom(xcb_connection_t* connection, const char* name);
-// Whether a pixmap of `depth` holds the 32-bit little-endian pixels of
-// QImage::Format_RGB32.
-bool HoldsRgb32(xcb_connection_t* connection, std::uint8_t depth);
 
 // Asks for _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER on the
 // window, which must not be mapped yet; Qt keeps these states when it maps,

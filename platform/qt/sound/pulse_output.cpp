@@ -1,4 +1,4 @@
-#include "platform/qt/pulse_output.h"
+#include "platform/qt/sound/pulse_output.h"
 
 #include <QMetaObject>
 

@@ -1,10 +1,10 @@
 // The glass sound. Each request reads the wave file afresh, so a file
 // replaced during the game is heard from the next kill on. The file is read
 // and decoded away from the user-interface thread and played by the sound
-// server through the one stream of platform/qt/pulse_output.h; the caller
+// server through the one stream of platform/qt/sound/pulse_output.h; the caller
 // never waits for either.
-#ifndef DESKHUNT_PLATFORM_QT_GLASS_SOUND_H
-#define DESKHUNT_PLATFORM_QT_GLASS_SOUND_H
+#ifndef DESKHUNT_PLATFORM_QT_SOUND_GLASS_SOUND_H
+#define DESKHUNT_PLATFORM_QT_SOUND_GLASS_SOUND_H
 
 #include <QObject>
 #include <QTimer>
@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/qt/pulse_output.h"
+#include "platform/qt/sound/pulse_output.h"
 #include "platform/wave.h"
 
 namespace deskhunt::qt {

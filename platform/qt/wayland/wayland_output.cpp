@@ -1,4 +1,4 @@
-#include "platform/qt/wayland_output.h"
+#include "platform/qt/wayland/wayland_output.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -5,20 +5,31 @@
 // and whose pixels fit the screens. The portal wrote the file for the one
 // request it answered, so the file is deleted whatever becomes of its
 // picture, but only a regular file reached without a link, and only while
-// the path still names the file that was examined.
-#ifndef DESKHUNT_PLATFORM_QT_PORTAL_PICTURE_H
-#define DESKHUNT_PLATFORM_QT_PORTAL_PICTURE_H
+// the path still names the file that was examined. What the picture then
+// shows is checked too: it must show the screen (CropToScreen).
+#ifndef DESKHUNT_PLATFORM_QT_PORTAL_PORTAL_PICTURE_H
+#define DESKHUNT_PLATFORM_QT_PORTAL_PORTAL_PICTURE_H
 
 #include <QByteArrayView>
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
 
-#include "platform/qt/portal_screenshot.h"
-
 namespace deskhunt::qt {
+
+// A picture, or why there is none: then `problem` says in one line what
+// went wrong and what the user may install or allow.
+struct PortalPicture {
+    QImage picture{};
+    QString problem{};
+
+    // No picture: `why`, then what the user may do about it where `hint`
+    // says.
+    static PortalPicture Failed(const QString& why, const QString& hint = QString());
+};
 
 // How large the portal's picture of every screen is, in pixels: `layout`
 // (the union of the screens, logical pixels) at the scale that makes
@@ -47,6 +58,19 @@ PortalPicture DecodePortalPicture(QByteArrayView bytes, QSize largest);
 // waiting on the file; the file is deleted afterwards, picture or not. Only
 // for the uri of the portal's own answer to the game's request.
 PortalPicture PictureFromAnswerUri(const QString& uri, QSize largest);
+
+// The part of `whole` that shows `screen`: `whole` covers `layout` (the
+// union of every screen, logical pixels) at one scale, and the part comes
+// out `device` pixels large, the screen at its device pixel ratio. A part
+// of the screen's shape (within a pixel or two) at another scale, up to 4
+// times larger or smaller, is scaled smoothly to that size: the portal
+// draws at the output's device pixels, which under a scaled XWayland are
+// more than X's, and at a fractional scale other than Qt's rounded ratio.
+// A picture of another shape is refused.
+// A picture all of one colour is refused too: it is what a grab through
+// XWayland gives (all black), and would hide the game behind nothing.
+PortalPicture CropToScreen(const QImage& whole, const QRect& layout, const QRect& screen,
+                           QSize device);
 
 }  // namespace deskhunt::qt
 
