@@ -27,47 +27,6 @@ QString Utf8(const std::string& text) {
 
 QColor ToQColor(form1::Rgb c) { return QColor(c.r, c.g, c.b); }
 
-}  // namespace
-
-QRect DeviceRect(const QRect& logical, qreal ratio) {
-    const int left = static_cast<int>(std::floor(logical.x() * ratio));
-    const int top = static_cast<int>(std::floor(logical.y() * ratio));
-    const int right = static_cast<int>(std::ceil((logical.x() + logical.width()) * ratio));
-    const int bottom = static_cast<int>(std::ceil((logical.y() + logical.height()) * ratio));
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
-QRect LogicalRect(const QRect& device, qreal ratio) {
-    const int left = static_cast<int>(std::floor(device.x() / ratio));
-    const int top = static_cast<int>(std::floor(device.y() / ratio));
-    const int right = static_cast<int>(std::ceil((device.x() + device.width()) / ratio));
-    const int bottom = static_cast<int>(std::ceil((device.y() + device.height()) / ratio));
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
-QRegion DirtyRegion(const std::vector<PixelRect>& dirty, qreal ratio, const QRect& window) {
-    QRegion region;
-    if (ratio == 1.0) {
-        for (const PixelRect& r : dirty) region += ToQRect(r).intersected(window);
-        return region;
-    }
-    const QRect device = DeviceRect(window, ratio);
-    for (const PixelRect& r : dirty) {
-        const QRect shown = DeviceRect(ToQRect(r), ratio).intersected(device);
-        if (!shown.isEmpty()) region += LogicalRect(shown, ratio).intersected(window);
-    }
-    return region;
-}
-
-namespace {
-
-// The device pixel boundary nearest to a logical coordinate, a half up.
-int DeviceEdge(int logical, qreal ratio) { return static_cast<int>(std::floor(logical * ratio + 0.5)); }
-
-QPoint DeviceCorner(QPoint logical, qreal ratio) {
-    return QPoint(DeviceEdge(logical.x(), ratio), DeviceEdge(logical.y(), ratio));
-}
-
 // The picture's pixel for each of `shown` device pixels along one axis of a
 // picture `size` pixels long: floor((i + 1/2) * size / shown), exactly.
 std::vector<int> Samples(int size, int shown) {
@@ -77,36 +36,6 @@ std::vector<int> Samples(int size, int shown) {
 }
 
 }  // namespace
-
-QRect SnappedDeviceRect(const QRect& logical, qreal ratio) {
-    const QPoint topLeft = DeviceCorner(logical.topLeft(), ratio);
-    const QPoint end = DeviceCorner(logical.topLeft() + QPoint(logical.width(), logical.height()), ratio);
-    return QRect(topLeft, end - QPoint(1, 1));
-}
-
-PreparedPicture PreparePicture(const QImage& picture) {
-    PreparedPicture prepared;
-    if (picture.isNull()) return prepared;
-    prepared.image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage& image = prepared.image;
-    prepared.width = image.width();
-    prepared.height = image.height();
-    prepared.stride = static_cast<int>(image.bytesPerLine() / 4);
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        PreparedPicture::Span span{image.width(), 0};
-        for (int x = 0; x < image.width(); ++x) {
-            const std::uint32_t alpha = row[x] >> 24;
-            if (alpha == 0) continue;
-            span.left = std::min(span.left, x);
-            span.right = x + 1;
-            if (alpha != 0xff) prepared.partlyTransparent = true;
-        }
-        prepared.rows.push_back(span);
-    }
-    prepared.box = OpaqueBox(prepared.Bits(), prepared.width, prepared.height, prepared.stride);
-    return prepared;
-}
 
 void Compositor::SetStorePicture(Picture picture, PreparedPicture pixels) {
     scaled_.clear();
@@ -127,21 +56,6 @@ void Compositor::SharePicturesOf(const Compositor& other) {
     bursts_ = other.bursts_;
     designIcon_ = other.designIcon_;
     designBurst_ = other.designBurst_;
-}
-
-std::size_t Frame::Pixels() const {
-    const qreal ratio = window.ratio;
-    double logical = 0;
-    for (const PixelRect& r : dirty) logical += double(r.Width()) * r.Height();
-    // Whole device pixels outwards: a row and a column more at most.
-    double device = logical * (ratio + 1) * (ratio + 1);
-    for (const QRect& r : exposed) device += double(r.width()) * r.height();
-    return static_cast<std::size_t>(device);
-}
-
-void TakeChanges(Scene& scene, Frame& frame) {
-    scene.TakeDirtyRects(frame.dirty);
-    frame.controls = scene.FrontToBack();
 }
 
 const PreparedPicture* Compositor::PixelsOf(const Element& e) const {
