@@ -126,6 +126,11 @@ sink_ready() { pactl list short sinks 2>/dev/null | grep -q auto_null; }
 start_server() {
     local log=$run_dir/server.log
     if [ "$1" = pipewire ]; then
+        # A server killed leaves its sockets behind: waiting for the socket
+        # would then not wait for the new server, and wireplumber, started
+        # before it listens, would make no sink.
+        rm -f "$XDG_RUNTIME_DIR"/pipewire-0 "$XDG_RUNTIME_DIR"/pipewire-0.lock \
+            "$XDG_RUNTIME_DIR"/pipewire-0-manager "$XDG_RUNTIME_DIR"/pipewire-0-manager.lock
         pipewire >>"$log" 2>&1 &
         server_pids+=($!)
         wait_until "$precondition_wait" test -S "$XDG_RUNTIME_DIR/pipewire-0"
