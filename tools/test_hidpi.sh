@@ -41,9 +41,13 @@ pids=()
 logs=()
 # case_in NAME SESSION ARGS...: the test on PLATFORM ($platform) in that session,
 # started in the background, its output in $work/NAME-PLATFORM.log.
+# At most one case a core at once: ten sessions on two cores starve the
+# sweeps of the slowest (GNOME's, on xcb at 1.5) until no kill lands.
+at_once=$(nproc 2>/dev/null || echo 2)
 case_in() {
     local log=$work/$1-$platform.log session=$2
     shift 2
+    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do sleep 1; done
     "$root/tests/support/$session" "$@" -- "$root/tests/wayland/hidpi_e2e.sh" "$game" "$root" "$platform" $keep \
         >"$log" 2>&1 &
     pids+=($!)
