@@ -157,14 +157,14 @@ void PulseOutput::OpenStream() {
         if (pa_stream_get_state(stream_) == PA_STREAM_READY) Feed(pa_stream_writable_size(stream_));
         return;  // a stream still being made is fed once it is ready
     }
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = static_cast<std::uint32_t>(rate_);
-    spec.channels = static_cast<std::uint8_t>(channels_);
+    pa_sample_spec samples{};
+    samples.format = PA_SAMPLE_S16LE;
+    samples.rate = static_cast<std::uint32_t>(rate_);
+    samples.channels = static_cast<std::uint8_t>(channels_);
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
-    if (!pa_sample_spec_valid(&spec) ||
-        !(stream_ = pa_stream_new(context_, "Glass sound", &spec, &map))) {
+    pa_channel_map_init_extend(&map, samples.channels, PA_CHANNEL_MAP_WAVEEX);
+    if (!pa_sample_spec_valid(&samples) ||
+        !(stream_ = pa_stream_new(context_, "Glass sound", &samples, &map))) {
         Fail();
         return;
     }
@@ -174,7 +174,7 @@ void PulseOutput::OpenStream() {
     pa_stream_set_write_callback(stream_, &PulseOutput::OnWritable, this);
     pa_buffer_attr buffer{};
     buffer.maxlength = static_cast<std::uint32_t>(-1);
-    buffer.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kLatencyUs, &spec));
+    buffer.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kLatencyUs, &samples));
     buffer.prebuf = static_cast<std::uint32_t>(-1);
     buffer.minreq = static_cast<std::uint32_t>(-1);
     buffer.fragsize = static_cast<std::uint32_t>(-1);
