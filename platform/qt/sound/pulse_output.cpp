@@ -70,11 +70,6 @@ PulseOutput::~PulseOutput() {
     pa_threaded_mainloop_free(loop_);
 }
 
-bool PulseOutput::Reachable() const {
-    const Locked lock(*this);
-    return link_ != Link::Absent;
-}
-
 std::uint64_t PulseOutput::Play(int sampleRate, int channels, std::vector<std::int16_t> samples) {
     const Locked lock(*this);
     if (link_ == Link::Absent || samples.empty()) return 0;

@@ -39,10 +39,6 @@ public:
     explicit PulseOutput(QObject* parent = nullptr);
     ~PulseOutput() override;
 
-    // Whether a sound handed over now can play: the server is there, or
-    // being connected to.
-    bool Reachable() const;
-
     // Hands a sound over to the server (16-bit samples, interleaved); it
     // plays after whatever the stream still holds. Returns its number, or 0
     // when no server is reachable. Then exactly one of played(number) or
