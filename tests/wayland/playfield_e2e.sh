@@ -18,10 +18,16 @@ what="$platform"
 
 # Another window, which sway tiles over the whole output: a picture viewer
 # showing the busy background again, so that the desktop is detailed still.
-display -title other -geometry +0+0 "$background" &
-other=$!
+# sway 1.10 ends XWayland 10 s after its last X client and starts another
+# at the next: a viewer that comes as one ends finds no server and leaves,
+# so it is started again.
 other_shows() { swaymsg -t get_tree | grep -q '"name": "other"'; }
-wait_until --while "$other" "$precondition_wait" other_shows || fail "$what: the other window never showed"
+for _ in 1 2 3; do
+    display -title other -geometry +0+0 "$background" &
+    other=$!
+    wait_until --while "$other" "$precondition_wait" other_shows && break
+done
+other_shows || fail "$what: the other window never showed"
 # The compositor draws the pointer into its screenshots: out of the way and
 # hidden (it hides a second after it last moved).
 pointer "move $((w - 1)) $((h - 1))"

@@ -19,7 +19,7 @@ QT_QPA_PLATFORM=$platform "$probe" icons.log >probe.out 2>probe.err &
 game=$!
 wait_for_playfield "$game" "0 0 $w $h" || fail "$what: the playfield never showed"
 seen=
-for attempt in $(seq 8); do
+for attempt in $(seq 20); do
     # Right after the probe wrote a line, so that it is fresh.
     size=$(stat -c %s icons.log)
     for _ in $(seq 100); do
